@@ -1,0 +1,73 @@
+// Files as DOS programs saw them, on POSIX: '\' or '/' separators, names
+// found case-blind, text read with CR LF or LF line ends up to a Ctrl-Z,
+// fixed-length record files, whole-file replacement, append-only logs.
+// Every failure is a RunTimeError with its DOS-style number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glintra {
+
+// The path to open for a DOS-style name: separators turned to '/', and each
+// component that does not exist as written replaced by the entry of its
+// directory whose name matches it in any letter case. Returns the path as
+// written (separators turned) when nothing matches.
+std::string ResolveDosPath(std::string_view path);
+
+// A directory search: true when a regular file matches the name.
+bool DosFileExists(std::string_view path);
+
+// The whole file; RunTimeError when it cannot be read.
+std::string ReadWholeFile(std::string_view path);
+
+// Text lines of a DOS text file: CR LF or LF ends, a trailing CR dropped,
+// a Ctrl-Z ends the text. At most maxLines (0 = all).
+std::vector<std::string> ReadTextLines(std::string_view path, size_t maxLines = 0);
+std::vector<std::string> SplitTextLines(std::string_view text, size_t maxLines = 0);
+
+// Line-by-line reader for files read without an end-of-file test: reading
+// past the end raises error 62.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view path);
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  std::string ReadLine();  // RunTimeError 62 past the end
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+// Replaces the file whole: written to a temporary file in the same
+// directory, synced, renamed over the old one, keeping its permissions.
+void ReplaceFile(std::string_view path, std::string_view content);
+
+// Appends content (creating the file).
+void AppendToFile(std::string_view path, std::string_view content);
+
+// A file of fixed-length records, opened read-write and created empty when
+// missing, read and written as whole records with pread/pwrite.
+class RecordFile {
+ public:
+  enum class Lock { None, Shared, Exclusive };
+  RecordFile(std::string_view path, size_t recordLength, Lock lock = Lock::None);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  int64_t Length() const;                  // bytes
+  int64_t RecordCount() const;             // whole records
+  std::string Read(int64_t recordNo);      // 1-based; past the end: blanks of NULs as DOS gave (zeros)
+  void Write(int64_t recordNo, std::string_view record);  // exactly recordLength bytes
+  size_t RecordLength() const { return recordLength_; }
+
+ private:
+  int fd_ = -1;
+  size_t recordLength_;
+  std::string path_;
+};
+
+}  // namespace glintra

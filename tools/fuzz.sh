@@ -1,0 +1,24 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a short while.
+# Without clang the step is skipped with a note.
+set -e
+SECONDS_EACH=${FUZZ_SECONDS:-20}
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found, skipped"
+  exit 0
+fi
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTRA_FUZZ=ON \
+  -DGLINTRA_TESTS=OFF -DGLINTRA_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$(nproc)" >/dev/null
+for f in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus="build-fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  echo "fuzz: $name for ${SECONDS_EACH}s"
+  "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=0 "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
+    tail -n 40 "build-fuzz/$name.log"; exit 1; }
+done
+echo "fuzz: all targets ran clean"
