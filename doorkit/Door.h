@@ -1,0 +1,115 @@
+// The door framework: one session, its screen output to the caller and the
+// local screen, the one input routine with its watches, the ready-made
+// prompts, terminal detection, the orderly end and the error report.
+//
+// There is exactly one session per run, so the framework keeps its state at
+// module level (Session(), Runtime()) and the operations are free functions,
+// as the application calls them. A way out of the program (EndSession,
+// ErrorReport and the silent ends of start-up) throws ProgramExit, which
+// RunDoor catches to return the exit code from main.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Clock.h"
+#include "Console.h"
+#include "DoorSession.h"
+#include "Line.h"
+#include "ScreenModel.h"
+
+namespace glintra {
+
+// Thrown to end the program; RunDoor returns Code.
+struct ProgramExit {
+  int Code = 0;
+};
+
+// What the framework owns besides the session record.
+struct DoorRuntime {
+  ScreenModel Local;                 // the sysop's local screen
+  std::unique_ptr<Clock> TheClock;   // never null after RunDoor began
+  std::unique_ptr<Line> TheLine;     // null until the port is opened
+  std::unique_ptr<Console> TheConsole;  // null: no sysop console
+  std::string RawCommandLine;        // upper case, as received
+  bool LocalCommand = false;         // "LOCAL" on the command line
+  bool PortOpen = false;
+  int PendingError = 0;              // a run-time error to log at shutdown
+  int PendingErrorLine = 0;
+};
+
+DoorSession& Session();
+DoorRuntime& Runtime();
+Clock& DoorClock();
+
+// Runs app as the door's main program: sets up the clock (GLINTRA_CLOCK),
+// the hang-up signals and the local screen, runs app, and turns the ways
+// out (ProgramExit) into an exit code. A run-time error app lets escape goes
+// to ErrorReport with line code 0.
+int RunDoor(int argc, char** argv, const std::function<void()>& app);
+
+// Start-up, pauses and the DOS version.
+void StartSession();
+void WaitSeconds(int seconds);
+void DosVersion(int& major, int& minor);
+
+// Screen output to the caller and the local screen.
+void ColorCodes(int fg, int bg, std::string& fgSeq, std::string& bgSeq);
+void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+               int newLine, int center, int caseMode, int codes);
+void DoorPrint(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+               int newLine, int center, int caseMode, int codes);
+void DoorCls(int& bg);
+void DoorCls(int bg = 0);
+void DoorNewLine(int count);
+void ClrEol(int row, int col, int bg);
+std::array<uint16_t, 2000> ScrSave();
+void StripColorCodes(std::string& text, size_t start);
+
+// The sysop status line and help line (rows 24-25 of the local screen).
+void StatusLine();
+void HelpLine();
+
+// Input with the time, inactivity and carrier watches.
+void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
+               const std::string& prompt, int promptFg, int promptBg, int row, int col,
+               int echo);
+void WatchTime();
+void KeyCode(const std::string& key);
+int32_t SecondsSinceMidnight();
+void FlushInput(int which);
+void LocalBackspace(int& row, int& col);
+
+// Prompts and file display.
+void PressEnter();
+void PressEnterOrExit();
+void ShowTextFile(std::string& file);
+void ShowTextFile(const std::string& file);
+
+void DetectTerminal();
+
+// The ways out; none returns.
+[[noreturn]] void EndSession(const std::string& mode);
+[[noreturn]] void HandleCarrierLoss();
+[[noreturn]] void ErrorReport(int errCode, int lineCode);
+// The message ErrorReport shows for a run-time error number.
+std::string ErrorMessage(int errCode);
+
+// The sysop's keys (served by DoorInput for every local key, with
+// LastKeyCode already set), chat, shell and the caller's screen rebuilt.
+void SysopKeys();
+void SysopChat();
+void DosShell();
+void LocalDisplayToggle();
+void ResendScreen(const std::array<uint16_t, 2000>& saved);
+void SplitAttr(int& fg, int& bg, int attr);
+
+// Local-screen helpers the framework modules share.
+void LocalPrintAt(int row, int col, const std::string& text, uint8_t attr);
+void RenderConsole();  // draws what changed on the sysop's console
+void Bell();           // the bell on the local console
+
+}  // namespace glintra
