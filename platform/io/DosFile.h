@@ -45,8 +45,13 @@ class TextReader {
 // directory, synced, renamed over the old one, keeping its permissions.
 void ReplaceFile(std::string_view path, std::string_view content);
 
-// Appends content (creating the file).
+// Appends content (creating the file). A write that fails part way is
+// taken back, so the file never ends in half a line.
 void AppendToFile(std::string_view path, std::string_view content);
+
+// Lets a file-size limit (RLIMIT_FSIZE) fail the write with EFBIG, which
+// reads as disk full (61), instead of killing the program with SIGXFSZ.
+void IgnoreFileSizeSignal();
 
 // A file of fixed-length records, opened read-write and created empty when
 // missing, read and written as whole records with pread/pwrite.
@@ -60,8 +65,12 @@ class RecordFile {
 
   int64_t Length() const;                  // bytes
   int64_t RecordCount() const;             // whole records
-  std::string Read(int64_t recordNo);      // 1-based; past the end: blanks of NULs as DOS gave (zeros)
-  void Write(int64_t recordNo, std::string_view record);  // exactly recordLength bytes
+  // Record recordNo (1-based, else error 63). Past the end, or the part of a
+  // short last record that is missing, reads as zeros, as DOS gave.
+  std::string Read(int64_t recordNo);
+  // Writes exactly recordLength bytes: a shorter record is padded with
+  // zeros, a longer one is error 59 (bad record length).
+  void Write(int64_t recordNo, std::string_view record);
   size_t RecordLength() const { return recordLength_; }
 
  private:

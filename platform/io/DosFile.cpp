@@ -1,0 +1,326 @@
+#include "DosFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "RunTimeError.h"
+
+namespace glintra {
+
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of dir whose name equals name in any letter case; the first in
+// byte order when several do, so the choice never depends on the directory
+// order. Empty when none does.
+std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  closedir(d);
+  return best;
+}
+
+// Closes a descriptor on every way out.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Writes all of data; errno of the failure otherwise (a write that makes no
+// progress counts as a full disk).
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int OpenResolved(std::string_view path, int flags, std::string& resolved) {
+  resolved = ResolveDosPath(path);
+  int fd;
+  do {
+    fd = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowFileError(errno, resolved);
+  return fd;
+}
+
+std::string DirectoryPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a replacement goes to: the target of a symbolic link, so that a
+// link the sysop set up keeps pointing at the new contents.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf) != nullptr) return buf;
+  }
+  return path;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::string ResolveDosPath(std::string_view path) {
+  std::string written(path);
+  std::replace(written.begin(), written.end(), '\\', '/');
+  std::string result;
+  size_t pos = 0;
+  bool found = true;  // every component so far exists
+  while (pos <= written.size()) {
+    size_t slash = written.find('/', pos);
+    if (slash == std::string::npos) slash = written.size();
+    std::string component = written.substr(pos, slash - pos);
+    if (found && !component.empty() && component != "." && component != "..") {
+      std::string candidate = result + component;
+      if (!Exists(candidate)) {
+        std::string match = FindIgnoringCase(result, component);
+        if (match.empty()) {
+          found = false;
+        } else {
+          component = match;
+        }
+      }
+    }
+    result += component;
+    if (slash < written.size()) result += '/';
+    pos = slash + 1;
+  }
+  return result;
+}
+
+bool DosFileExists(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return stat(ResolveDosPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ReadWholeFile(std::string_view path) {
+  std::string resolved;
+  FdGuard fd(OpenResolved(path, O_RDONLY, resolved));
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, resolved);
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  return content;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view text, size_t maxLines) {
+  size_t end = text.find(kCtrlZ);
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  std::vector<std::string> lines;
+  while (!text.empty() && (maxLines == 0 || lines.size() < maxLines)) {
+    size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> ReadTextLines(std::string_view path, size_t maxLines) {
+  return SplitTextLines(ReadWholeFile(path), maxLines);
+}
+
+TextReader::TextReader(std::string_view path) : lines_(ReadTextLines(path)) {}
+
+std::string TextReader::ReadLine() {
+  if (AtEnd()) throw RunTimeError(62, 0, "input past end of file");
+  return lines_[next_++];
+}
+
+void ReplaceFile(std::string_view path, std::string_view content) {
+  std::string target = ReplacementTarget(ResolveDosPath(path));
+  size_t cut = target.rfind('/') + 1;  // 0 when there is no directory part
+  std::string dir = DirectoryPart(target);
+  std::string temp = target.substr(0, cut) + "." + target.substr(cut) + ".XXXXXX";
+  int raw = mkostemp(temp.data(), O_CLOEXEC);
+  if (raw < 0) ThrowFileError(errno, target);
+  FdGuard fd(raw);
+
+  struct stat old;
+  bool hadOld = stat(target.c_str(), &old) == 0;
+  int err = 0;
+  if (hadOld) {
+    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) err = errno;
+    // Owner kept where we may; a door running as another user cannot.
+    if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+    }
+  } else if (fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0) {
+    err = errno;
+  }
+  if (err == 0) err = WriteAll(fd.Get(), content);
+  if (err == 0 && fsync(fd.Get()) != 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    ThrowFileError(err, target);
+  }
+  // The rename itself is made durable with the directory.
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+void AppendToFile(std::string_view path, std::string_view content) {
+  std::string resolved;
+  FdGuard fd(OpenResolved(path, O_WRONLY | O_APPEND | O_CREAT, resolved));
+  struct stat before;
+  bool sized = fstat(fd.Get(), &before) == 0;
+  int err = WriteAll(fd.Get(), content);
+  if (err != 0) {
+    if (sized && ftruncate(fd.Get(), before.st_size) != 0) {
+    }
+    ThrowFileError(err, resolved);
+  }
+}
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+RecordFile::RecordFile(std::string_view path, size_t recordLength, Lock lock)
+    : recordLength_(recordLength) {
+  fd_ = OpenResolved(path, O_RDWR | O_CREAT, path_);
+  if (lock == Lock::None) return;
+  int op = lock == Lock::Shared ? LOCK_SH : LOCK_EX;
+  int rc;
+  do {
+    rc = flock(fd_, op);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int err = errno;
+    close(fd_);
+    fd_ = -1;
+    ThrowFileError(err, path_);
+  }
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int64_t RecordFile::Length() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) ThrowFileError(errno, path_);
+  return st.st_size;
+}
+
+int64_t RecordFile::RecordCount() const {
+  return recordLength_ == 0 ? 0 : Length() / static_cast<int64_t>(recordLength_);
+}
+
+namespace {
+
+off_t RecordOffset(int64_t recordNo, size_t recordLength) {
+  if (recordNo < 1 || recordLength == 0 ||
+      recordNo - 1 > INT64_MAX / static_cast<int64_t>(recordLength)) {
+    throw RunTimeError(63, 0, "bad record number " + std::to_string(recordNo));
+  }
+  return static_cast<off_t>((recordNo - 1) * static_cast<int64_t>(recordLength));
+}
+
+}  // namespace
+
+std::string RecordFile::Read(int64_t recordNo) {
+  off_t offset = RecordOffset(recordNo, recordLength_);
+  std::string record(recordLength_, '\0');
+  size_t got = 0;
+  while (got < recordLength_) {
+    ssize_t n = pread(fd_, record.data() + got, recordLength_ - got, offset + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path_);
+    }
+    if (n == 0) break;  // the rest stays zeros
+    got += static_cast<size_t>(n);
+  }
+  return record;
+}
+
+void RecordFile::Write(int64_t recordNo, std::string_view record) {
+  if (record.size() > recordLength_) {
+    throw RunTimeError(59, 0, "bad record length " + std::to_string(record.size()));
+  }
+  off_t offset = RecordOffset(recordNo, recordLength_);
+  std::string whole(record);
+  whole.resize(recordLength_, '\0');
+  size_t put = 0;
+  while (put < recordLength_) {
+    ssize_t n = pwrite(fd_, whole.data() + put, recordLength_ - put, offset + put);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path_);
+    }
+    if (n == 0) throw RunTimeError(61, 0, path_ + ": disk full");
+    put += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace glintra

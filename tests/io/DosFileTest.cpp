@@ -1,0 +1,301 @@
+#include "DosFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "IoTestSupport.h"
+#include "RunTimeError.h"
+
+namespace glintra {
+namespace {
+
+// Runs fn and returns the run-time error number it raised, 0 when none.
+template <typename Fn>
+int ErrorOf(Fn&& fn) {
+  try {
+    fn();
+  } catch (const RunTimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+// The names in a directory, for checking that no temporary file stays.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Keeps files written from now on in this process below limit bytes.
+void LimitFileSize(rlim_t limit) {
+  IgnoreFileSizeSignal();
+  rlimit rl{limit, limit};
+  setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~CurrentDirectory() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(ResolveDosPath, FindsEachComponentInAnyCase) {
+  TempDir tmp;
+  tmp.Write("Node1/door.sys", "x");
+  tmp.Write("ART/sunset.ans", "x");
+  tmp.Write("Both/Exact", "x");
+  tmp.Write("Both/exact", "x");
+  const std::string t = tmp.Path();
+  struct Case {
+    std::string written, expected;
+  } cases[] = {
+      {"", ""},
+      {t + "/Node1/door.sys", t + "/Node1/door.sys"},
+      {t + "\\NODE1\\DOOR.SYS", t + "/Node1/door.sys"},
+      {t + "/node1/Door.Sys", t + "/Node1/door.sys"},
+      {t + "/art/SUNSET.ANS", t + "/ART/sunset.ans"},
+      {t + "/Node1/../ART/SUNSET.ANS", t + "/Node1/../ART/sunset.ans"},
+      {t + "\\NODE1\\", t + "/Node1/"},
+      // A name that is nowhere stays as written, and so does all after it.
+      {t + "\\NODE1\\MISSING.TXT", t + "/Node1/MISSING.TXT"},
+      {t + "/NOPE/DOOR.SYS", t + "/NOPE/DOOR.SYS"},
+      // A name that exists as written wins; otherwise the first in byte order.
+      {t + "/Both/exact", t + "/Both/exact"},
+      {t + "/Both/EXACT", t + "/Both/Exact"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(ResolveDosPath(c.written), c.expected);
+  }
+}
+
+TEST(ResolveDosPath, RelativePathsResolveFromTheCurrentDirectory) {
+  TempDir tmp;
+  tmp.Write("Node1/door.sys", "x");
+  CurrentDirectory here(tmp.Path());
+  EXPECT_EQ(ResolveDosPath("NODE1\\DOOR.SYS"), "Node1/door.sys");
+  EXPECT_EQ(ResolveDosPath(".\\node1\\DOOR.SYS"), "./Node1/door.sys");
+  EXPECT_EQ(ResolveDosPath("PLAYERS.DAT"), "PLAYERS.DAT");
+  EXPECT_TRUE(DosFileExists("NODE1/DOOR.SYS"));
+}
+
+TEST(DosFileExists, OnlyRegularFilesCount) {
+  TempDir tmp;
+  tmp.Write("dir/file.txt", "x");
+  EXPECT_TRUE(DosFileExists(tmp / "DIR\\FILE.TXT"));
+  EXPECT_FALSE(DosFileExists(tmp / "dir"));
+  EXPECT_FALSE(DosFileExists(tmp / "dir/other.txt"));
+  EXPECT_FALSE(DosFileExists(""));
+}
+
+TEST(SplitTextLines, DosLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty", "", {}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF", "one\ntwo\n", {"one", "two"}},
+      {"mixed", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
+      {"no final newline", "one\r\ntwo", {"one", "two"}},
+      {"blank lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"Ctrl-Z ends the text", "one\r\ntwo\r\n\x1a" "three\r\n", {"one", "two"}},
+      {"Ctrl-Z inside a line", "one\r\ntw\x1ao\r\n", {"one", "tw"}},
+      {"only Ctrl-Z", "\x1a", {}},
+      {"only the newline", "\r\n", {""}},
+      {"CR inside a line stays", "a\rb\r\n", {"a\rb"}},
+      {"8-bit bytes kept", "\xb0\xdb\xff\r\n", {"\xb0\xdb\xff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitTextLines(c.text), c.lines);
+  }
+  EXPECT_EQ(SplitTextLines("a\nb\nc\n", 2), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ReadTextLines, ReadsThroughTheDosName) {
+  TempDir tmp;
+  tmp.Write("sysopmes.doc", "Hello\r\nWorld\r\n\x1a");
+  EXPECT_EQ(ReadTextLines(tmp / "SYSOPMES.DOC"), (std::vector<std::string>{"Hello", "World"}));
+  EXPECT_EQ(ReadTextLines(tmp / "SYSOPMES.DOC", 1), (std::vector<std::string>{"Hello"}));
+}
+
+TEST(ReadWholeFile, ContentOrTheErrorNumber) {
+  TempDir tmp;
+  std::string bytes("a\0b\x1a\xff", 5);
+  tmp.Write("data.bin", bytes);
+  tmp.Write("sub/x", "");
+  EXPECT_EQ(ReadWholeFile(tmp / "DATA.BIN"), bytes);
+  EXPECT_EQ(ReadWholeFile(tmp / "sub/x"), "");
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "missing.txt"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "nodir/missing.txt"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "sub"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "data.bin/x"); }), 75);
+}
+
+TEST(TextReader, ReadingPastTheEndIsError62) {
+  TempDir tmp;
+  tmp.Write("setup.dat", "first\r\nsecond");
+  TextReader reader(tmp / "SETUP.DAT");
+  EXPECT_EQ(reader.ReadLine(), "first");
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "second");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(ErrorOf([&] { reader.ReadLine(); }), 62);
+  EXPECT_EQ(ErrorOf([&] { TextReader missing(tmp / "none.dat"); }), 53);
+}
+
+TEST(ReplaceFile, WritesNewContentKeepingPermissions) {
+  TempDir tmp;
+  std::string path = tmp.Write("door.sys", "old contents\r\n");
+  chmod(path.c_str(), 0640);
+  ReplaceFile(tmp / "DOOR.SYS", "new\r\n");
+  EXPECT_EQ(FileContent(path), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"door.sys"}));
+}
+
+TEST(ReplaceFile, CreatesAMissingFileAndFollowsLinks) {
+  TempDir tmp;
+  ReplaceFile(tmp / "new.def", "x\r\n");
+  EXPECT_EQ(FileContent(tmp / "new.def"), "x\r\n");
+
+  std::string real = tmp.Write("real/door.sys", "old");
+  std::filesystem::create_symlink(real, tmp / "link.sys");
+  ReplaceFile(tmp / "link.sys", "through the link");
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.sys"));
+  EXPECT_EQ(FileContent(real), "through the link");
+}
+
+TEST(ReplaceFile, FailureLeavesTheOldFileIntact) {
+  TempDir tmp;
+  std::string path = tmp.Write("door.sys", "old contents\r\n");
+  int code = RunInChild([&] {
+    LimitFileSize(100);
+    return ErrorOf([&] { ReplaceFile(path, std::string(1000, 'x')); });
+  });
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(FileContent(path), "old contents\r\n");
+  EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"door.sys"}));
+  EXPECT_EQ(ErrorOf([&] { ReplaceFile(tmp / "nodir/door.sys", "x"); }), 76);
+}
+
+TEST(AppendToFile, AppendsAndTakesBackAFailedWrite) {
+  TempDir tmp;
+  AppendToFile(tmp / "portiva.err", "first\r\n");
+  AppendToFile(tmp / "PORTIVA.ERR", "second\r\n");
+  EXPECT_EQ(FileContent(tmp / "portiva.err"), "first\r\nsecond\r\n");
+  EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"portiva.err"}));
+
+  int code = RunInChild([&] {
+    LimitFileSize(20);
+    return ErrorOf([&] { AppendToFile(tmp / "portiva.err", std::string(100, 'x')); });
+  });
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(FileContent(tmp / "portiva.err"), "first\r\nsecond\r\n");
+}
+
+TEST(RecordFile, ReadsAndWritesWholeRecords) {
+  TempDir tmp;
+  RecordFile file(tmp / "PLAYERS.DAT", 4);
+  EXPECT_TRUE(std::filesystem::exists(tmp / "PLAYERS.DAT"));
+  EXPECT_EQ(file.Length(), 0);
+  EXPECT_EQ(file.Read(1), std::string(4, '\0'));
+
+  file.Write(3, "CCCC");
+  file.Write(1, "AB");  // padded
+  EXPECT_EQ(file.Length(), 12);
+  EXPECT_EQ(file.RecordCount(), 3);
+  EXPECT_EQ(file.Read(1), std::string("AB\0\0", 4));
+  EXPECT_EQ(file.Read(2), std::string(4, '\0'));
+  EXPECT_EQ(file.Read(3), "CCCC");
+  EXPECT_EQ(FileContent(tmp / "PLAYERS.DAT"), std::string("AB\0\0\0\0\0\0CCCC", 12));
+
+  EXPECT_EQ(ErrorOf([&] { file.Read(0); }), 63);
+  EXPECT_EQ(ErrorOf([&] { file.Write(-1, "AAAA"); }), 63);
+  EXPECT_EQ(ErrorOf([&] { file.Write(1, "AAAAA"); }), 59);
+}
+
+TEST(RecordFile, AShortLastRecordReadsWhatIsThereThenZeros) {
+  TempDir tmp;
+  tmp.Write("users", "ABCDEFGHIJ");
+  RecordFile file(tmp / "USERS", 4);
+  EXPECT_EQ(file.RecordCount(), 2);
+  EXPECT_EQ(file.Read(2), "EFGH");
+  EXPECT_EQ(file.Read(3), std::string("IJ\0\0", 4));
+  EXPECT_EQ(file.Read(4), std::string(4, '\0'));
+}
+
+TEST(RecordFile, AWriteThatDoesNotFitIsError61) {
+  TempDir tmp;
+  std::string path = tmp.Write("users", std::string(8, 'a'));
+  int code = RunInChild([&] {
+    LimitFileSize(10);
+    RecordFile file(path, 4);
+    file.Write(2, "bbbb");  // inside the limit
+    return ErrorOf([&] { file.Write(3, "cccc"); });
+  });
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(FileContent(path).substr(0, 8), "aaaabbbb");
+}
+
+TEST(RecordFile, LocksHoldAgainstOtherProcesses) {
+  TempDir tmp;
+  std::string path = tmp / "players.dat";
+  // What another process can take while this one holds the file.
+  auto tryLock = [&](int op) {
+    return RunInChild([&] {
+      int fd = open(path.c_str(), O_RDWR);
+      return flock(fd, op | LOCK_NB) == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 2);
+    });
+  };
+  {
+    RecordFile held(path, 4, RecordFile::Lock::Exclusive);
+    EXPECT_EQ(tryLock(LOCK_SH), 1);
+  }
+  {
+    RecordFile held(path, 4, RecordFile::Lock::Shared);
+    EXPECT_EQ(tryLock(LOCK_SH), 0);
+    EXPECT_EQ(tryLock(LOCK_EX), 1);
+  }
+  EXPECT_EQ(tryLock(LOCK_EX), 0);
+}
+
+TEST(RecordFile, AnExclusiveLockWaitsForTheHolder) {
+  TempDir tmp;
+  std::string path = tmp / "players.dat";
+  auto held = std::make_unique<RecordFile>(path, 4, RecordFile::Lock::Exclusive);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close_range(3, ~0U, 0);  // drop the inherited descriptor holding the lock
+    RecordFile mine(path, 4, RecordFile::Lock::Exclusive);
+    _exit(mine.Read(1) == "AAAA" ? 0 : 1);
+  }
+  held->Write(1, "AAAA");
+  held.reset();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace glintra
