@@ -27,8 +27,18 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
   int Master() const { return master_; }
+  // The test's own descriptor of the slave (-1 once closed). Holding it
+  // keeps the terminal's settings and pending input while no program has
+  // it open; PtyProgram closes it once the program has its copy.
+  int Slave() const { return slave_; }
   const std::string& SlavePath() const { return slavePath_; }
-  void Write(std::string_view bytes);
+  // Raw 8-bit mode, or the cooked line discipline a BBS leaves (echo,
+  // canonical input, CR to NL, ISTRIP, NL to CR NL on output).
+  void SetMode(bool cooked);
+  void CloseSlave();
+  // Writes what fits without waiting; returns how many bytes went.
+  size_t WriteSome(std::string_view bytes);
+  void Write(std::string_view bytes);  // waits for room (5 s at most)
   // Bytes available within timeoutMs ("" when none; sets Closed() on EOF/EIO).
   std::string Read(int timeoutMs);
   bool Closed() const { return closed_; }
@@ -36,6 +46,7 @@ class Pty {
 
  private:
   int master_ = -1;
+  int slave_ = -1;
   std::string slavePath_;
   bool closed_ = false;
 };
@@ -76,7 +87,10 @@ class PtyProgram {
   void HangUp() { pty_.CloseMaster(); }
 
  private:
-  void Pump(int timeoutMs);
+  // Reads output for up to timeoutMs; true when some came.
+  bool Pump(int timeoutMs);
+  // Collects the exit status if the program has ended.
+  bool Reap(int waitFlags);
   Options options_;
   Pty pty_;
   std::unique_ptr<VtScreen> screen_;

@@ -52,6 +52,10 @@ class VtScreen {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string replies_;
+  // Where Cp437 input stands inside an escape sequence.
+  enum class Esc { None, Start, Intermediate, Csi, Osc };
+  Esc escState_ = Esc::None;
+  bool GetCell(int row, int col, void* cell) const;  // cell: a VTermScreenCell
 };
 
 }  // namespace glintra::test
