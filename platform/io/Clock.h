@@ -27,6 +27,10 @@ class Clock {
   // without waiting and, when nothing is ready, advances by timeoutMs.
   virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs) = 0;
 
+  // Milliseconds into the wall clock's current second (0-999). The default
+  // fits clocks whose wall time is derived from Millis().
+  virtual int MillisOfSecond() { return static_cast<int>(Millis() % 1000); }
+
   // Ticks of the PC timer: 18.2 per second since the clock began.
   uint32_t Ticks();
   // Milliseconds until the wall clock's next whole second.
@@ -62,7 +66,10 @@ class SimulatedClock : public Clock {
 // programs in tests: GLINTRA_CLOCK="YYYY-MM-DD HH:MM:SS[*scale]".
 std::unique_ptr<Clock> MakeScaledClock(DateTime start, double scale);
 
-// The real clock, or the one GLINTRA_CLOCK describes.
+// The real clock, or the one GLINTRA_CLOCK describes (a value that cannot be
+// read gives the real clock; without "*scale" the clock runs at real speed).
+// ParseClockSetting is the reading on its own: false for a bad value.
+bool ParseClockSetting(const std::string& text, DateTime& start, double& scale);
 std::unique_ptr<Clock> MakeClockFromEnvironment();
 
 }  // namespace glintra
