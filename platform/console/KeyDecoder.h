@@ -21,8 +21,16 @@ class KeyDecoder {
   // Milliseconds until a pending lone ESC becomes the Escape key (-1: none).
   int PendingTimeout(int64_t nowMs) const;
   void Clear();
+  // In a UTF-8 locale the terminal sends characters as UTF-8: each becomes
+  // its code page 437 byte (one code page 437 lacks is dropped).
+  void SetUtf8(bool on) { utf8_ = on; }
 
  private:
+  void Decode(int64_t nowMs);
+  size_t DecodeOne(bool timedOut);
+  size_t DecodeEscape(bool timedOut);
+  size_t TakeRawByte();
+  bool utf8_ = false;
   std::string pending_;
   int64_t pendingSince_ = 0;
   std::deque<std::string> keys_;
