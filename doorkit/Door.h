@@ -37,6 +37,7 @@ struct DoorRuntime {
   std::string RawCommandLine;        // upper case, as received
   bool LocalCommand = false;         // "LOCAL" on the command line
   bool PortOpen = false;
+  bool CarrierGone = false;         // nothing more is sent once the caller is gone
   int PendingError = 0;              // a run-time error to log at shutdown
   int PendingErrorLine = 0;
 };
@@ -44,6 +45,8 @@ struct DoorRuntime {
 DoorSession& Session();
 DoorRuntime& Runtime();
 Clock& DoorClock();
+// A fresh session and runtime (tests run several sessions in one process).
+void ResetDoorState();
 
 // Runs app as the door's main program: sets up the clock (GLINTRA_CLOCK),
 // the hang-up signals and the local screen, runs app, and turns the ways
@@ -62,8 +65,8 @@ void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, 
                int newLine, int center, int caseMode, int codes);
 void DoorPrint(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
                int newLine, int center, int caseMode, int codes);
-void DoorCls(int& bg);
-void DoorCls(int bg = 0);
+void DoorCls(int& bg);  // folds bg into 0-7 in place
+void DoorCls(int&& bg = 0);
 void DoorNewLine(int count);
 void ClrEol(int row, int col, int bg);
 std::array<uint16_t, 2000> ScrSave();

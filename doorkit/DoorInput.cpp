@@ -1,0 +1,272 @@
+// The one place the door waits for anybody: a line or a hot key from the
+// caller and the sysop at once, with the time, inactivity and carrier
+// watches, the 30-second status refresh and the sysop's keys. Between keys
+// it blocks in the clock's poll up to the next whole second, so the watches
+// run at the same moments as in a busy loop without burning the CPU.
+#include <poll.h>
+
+#include <vector>
+
+#include "Door.h"
+#include "DoorOutputInternal.h"
+
+namespace glintra {
+
+namespace {
+
+// A lone ESC from the console becomes the Escape key once nothing follows
+// it for a moment; a wait must not sleep past that moment.
+constexpr int kEscapeRecheckMs = 60;
+bool consoleHasPending = false;
+
+bool IsPrintable(const std::string& key) {
+  if (key.size() != 1) return false;
+  const auto c = static_cast<unsigned char>(key[0]);
+  return c > 31 && c <= 127;
+}
+
+std::string ReadRemoteKey() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
+  const int c = rt.TheLine->ReadChar();
+  rt.TheLine->DeliverCarrier();
+  if (c <= 0) return {};
+  std::string key(1, static_cast<char>(c));
+  if (s.UseFossil == 1 && key == "*") return {};
+  // Today's terminals send DEL for the backspace key.
+  if (key == "\x7f") key = "\b";
+  KeyCode(key);
+  return key;
+}
+
+std::string ReadLocalKey() {
+  auto& rt = Runtime();
+  if (!rt.TheConsole) return {};
+  std::string key = rt.TheConsole->ReadKey();
+  if (key == "\x7f") key = "\b";
+  return key;
+}
+
+void RefreshPort() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  if (!rt.TheLine) return;
+  rt.TheLine->EnableCarrierEvent(false);
+  // The standard streams are the BBS's connection to the caller: they are
+  // kept as they are; only a serial device is closed and opened again.
+  if (s.UseFossil != 1) rt.TheLine->Close();
+  WaitSeconds(2);
+  if (s.UseFossil != 1) {
+    rt.TheLine = OpenSerialLine(s.ComPort, s.Irq);
+  }
+  if (rt.TheLine->NoCarrier()) HandleCarrierLoss();
+  rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
+  rt.TheLine->EnableCarrierEvent(true);
+  s.LocalOnly = 0;
+}
+
+}  // namespace
+
+void WaitForInput(int timeoutMs, bool withConsole) {
+  auto& s = Session();
+  auto& rt = Runtime();
+  RenderConsole();
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->PollFd() >= 0) {
+    fds[count++] = {rt.TheLine->PollFd(), POLLIN, 0};
+  }
+  int consoleIndex = -1;
+  if (withConsole && rt.TheConsole && rt.TheConsole->PollFd() >= 0) {
+    consoleIndex = static_cast<int>(count);
+    fds[count++] = {rt.TheConsole->PollFd(), POLLIN, 0};
+  }
+  if (consoleHasPending && timeoutMs > kEscapeRecheckMs) timeoutMs = kEscapeRecheckMs;
+  const int ready = DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
+  consoleHasPending =
+      ready > 0 && consoleIndex >= 0 && (fds[consoleIndex].revents & POLLIN) != 0;
+}
+
+int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
+
+void KeyCode(const std::string& key) {
+  const auto lo = static_cast<uint8_t>(key.size() > 0 ? key[0] : 0);
+  const auto hi = static_cast<uint8_t>(key.size() > 1 ? key[1] : 0);
+  Session().LastKeyCode = static_cast<int16_t>(lo | (hi << 8));
+}
+
+void FlushInput(int /*which*/) {
+  auto& rt = Runtime();
+  if (rt.TheLine && !rt.CarrierGone) {
+    rt.TheLine->Flush();
+    rt.TheLine->DeliverCarrier();
+  }
+  if (rt.TheConsole) rt.TheConsole->FlushKeys();
+}
+
+void LocalBackspace(int& row, int& col) {
+  auto& screen = Runtime().Local;
+  int r = screen.CursorRow(), c = screen.CursorCol();
+  if (c > 1) {
+    --c;
+  } else if (r > 1) {
+    --r;
+    c = ScreenModel::kCols;
+  }
+  screen.SetCursor(r, c);
+  screen.Teletype(' ');
+  row = r;
+  col = c;
+}
+
+void WatchTime() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  if (HangupSignalled() && !rt.TheLine) HandleCarrierLoss();
+  if (s.LastKeyTime < 1) s.LastKeyTime = SecondsSinceMidnight();
+  int32_t idle = SecondsSinceMidnight() - s.LastKeyTime;
+  // Past midnight the seconds of the day start again.
+  if (idle < 0) idle += 86400;
+  if (s.InactivitySeconds < 60) s.InactivitySeconds = 300;
+  if (idle > s.InactivitySeconds) {
+    DoorNewLine(2);
+    DoorPrint("Keyboard timeout after " + std::to_string(s.InactivitySeconds / 60) + "." +
+                  std::to_string((s.InactivitySeconds % 60) * 100 / 60) + " minutes . . .",
+              12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WaitSeconds(3);
+    EndSession("Y");
+  }
+  if (s.TimeLeft < 2) {
+    DoorNewLine(1);
+    DoorPrint("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    EndSession("Y");
+  }
+  rt.Local.SetCursor(s.CurRow, s.CurCol);
+  if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) {
+    if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;
+    RefreshPort();
+  }
+}
+
+void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
+               const std::string& prompt, int promptFg, int promptBg, int row, int col,
+               int echo) {
+  auto& s = Session();
+  auto& rt = Runtime();
+  rt.Local.SetCursor(rt.Local.CursorRow(), 1);
+  s.Answer.clear();
+  s.LastKeyTime = SecondsSinceMidnight();
+  const int startCol = s.CurCol;
+  std::vector<std::string> wrapLines;
+  int wrapLen = 0;
+  bool statusDone = false;
+  const int64_t startMs = DoorClock().Millis();
+  DoorPrint(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+
+  for (;;) {
+    WatchTime();
+    const int32_t now = SecondsSinceMidnight();
+    if (now % 30 == 0) {
+      if (!statusDone) StatusLine();
+      statusDone = true;
+    } else {
+      statusDone = false;
+    }
+    if (s.LocalOnly == 0 && rt.TheLine) {
+      const bool down = rt.CarrierGone || rt.TheLine->NoCarrier();
+      rt.TheLine->DeliverCarrier();
+      if (down) HandleCarrierLoss();
+    }
+    if (timeout > 0 && DoorClock().Millis() - startMs >= int64_t{timeout} * 1000) {
+      s.Answer = "-1";
+      return;
+    }
+    const std::string remote = ReadRemoteKey();
+    const std::string local = ReadLocalKey();
+    if (remote.empty() && local.empty()) {
+      WaitForInput(DoorClock().MillisToNextSecond());
+      continue;
+    }
+
+    if (remote == "\b" || local == "\b") {
+      if (!s.Answer.empty()) {
+        if (s.LocalScreen == -1) {
+          LocalBackspace(s.CurRow, s.CurCol);
+        } else if (s.CurCol > 1) {
+          --s.CurCol;
+        }
+        if (s.LocalOnly == 0) SendToCaller("\b \b");
+        s.Answer.pop_back();
+        rt.Local.SetCursor(s.CurRow, s.CurCol);
+        rt.Local.ShowCursor(true);
+      }
+      if (s.Answer.empty() && !wrapLines.empty()) {
+        s.Answer = wrapLines.back();
+        s.CurCol = static_cast<int>(s.Answer.size()) + (wrapLines.size() == 1 ? startCol : 1);
+        --s.CurRow;
+        DoorPrint(std::string(), 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
+        wrapLines.pop_back();
+        wrapLen = 0;
+        for (const auto& line : wrapLines) wrapLen += static_cast<int>(line.size());
+      }
+    } else if (remote == "\r" || local == "\r") {
+      break;
+    } else if (IsPrintable(remote) || IsPrintable(local)) {
+      s.LastKeyTime = SecondsSinceMidnight();
+      s.NoCodesOnce = 1;
+      const int length = static_cast<int>(s.Answer.size()) + wrapLen;
+      if (maxLen > 0 && length == maxLen && autoEnter == 0) {
+        DoorPrint(std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+      } else {
+        const std::string key = IsPrintable(local) ? local : remote;
+        if (echo == 1) DoorPrint(key, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+        s.NoCodesOnce = 0;
+        s.Answer += key;
+        if (s.CurCol >= 80 && wrapLines.size() < 20) {
+          const size_t blank = s.Answer.rfind(' ');
+          if (blank != std::string::npos) {
+            const int p = static_cast<int>(blank) + 1;
+            const std::string tail = s.Answer.substr(p);
+            wrapLines.push_back(s.Answer.substr(0, p));
+            wrapLen += p;
+            s.CurCol = p + s.CurCol - static_cast<int>(s.Answer.size());
+            s.NoCodesOnce = 1;
+            DoorPrint(std::string(s.Answer.size() - p, ' '), echoFg, echoBg, 0, 0, s.CurRow,
+                      s.CurCol, 1, 0, 0, 0);
+            s.NoCodesOnce = 1;
+            DoorPrint(tail, echoFg, echoBg, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
+            s.Answer = tail;
+          }
+        }
+        if (maxLen > 0 && static_cast<int>(s.Answer.size()) + wrapLen >= maxLen &&
+            autoEnter == 1) {
+          break;
+        }
+      }
+    }
+
+    if (!local.empty()) {
+      s.LastKeyTime = SecondsSinceMidnight();
+      KeyCode(local);
+      SysopKeys();
+      if (s.ChatActive == 1 && s.LastKeyCode == 27) {
+        s.Answer = "\x1b";
+        return;
+      }
+    }
+  }
+
+  if (s.NoNewLineOnce == 1) {
+    s.NoNewLineOnce = 0;
+  } else {
+    DoorNewLine(1);
+  }
+  if (!wrapLines.empty()) {
+    std::string whole;
+    for (const auto& line : wrapLines) whole += line;
+    s.Answer = whole + s.Answer;
+  }
+}
+
+}  // namespace glintra

@@ -1,0 +1,85 @@
+// The report of last resort: a run-time error shown big on the sysop's
+// screen, one line in PORTIVA.ERR, and the end of the program.
+#include <map>
+
+#include "Door.h"
+#include "DoorOutputInternal.h"
+#include "DosFile.h"
+#include "Font8x8.h"
+
+namespace glintra {
+
+namespace {
+
+const std::map<int, const char*>& Messages() {
+  static const std::map<int, const char*> table = {
+      {1, "NEXT without FOR"},       {2, "Syntax Error"},
+      {3, "RETURN without GOSUB"},   {4, "Out of DATA"},
+      {5, "Illegal Function Call"},  {6, "Overflow"},
+      {7, "Out of Memory"},          {9, "Subscript out of range"},
+      {10, "Duplicate Definition"},  {11, "Division by Zero"},
+      {13, "Type Mismatch"},         {14, "Out of String Space"},
+      {24, "Device Timeout"},        {26, "FOR without NEXT"},
+      {29, "WHILE without WEND"},    {30, "WEND without WHILE"},
+      {50, "FIELD overflow"},        {52, "Bad File Number"},
+      {53, "File not found"},        {54, "Bad File Mode"},
+      {55, "File already OPEN"},     {57, "Device I/O Error"},
+      {58, "File Already Exists"},   {61, "Disk Full"},
+      {62, "Input Past End"},        {63, "Bad record number"},
+      {64, "Bad file name"},         {68, "Device unavailable"},
+      {70, "Permission denied"},     {75, "Path/File access error"},
+      {76, "Path not found"},
+  };
+  return table;
+}
+
+bool StartUpLineCode(int lineCode) {
+  return lineCode >= 10 && lineCode <= 70 && lineCode % 10 == 0;
+}
+
+}  // namespace
+
+std::string ErrorMessage(int errCode) {
+  const auto it = Messages().find(errCode);
+  return it == Messages().end() ? "Undefined error" : it->second;
+}
+
+std::string ErrorLogNumber(int value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+void AppendErrorLog(const std::string& line) {
+  try {
+    AppendToFile("PORTIVA.ERR", line + "\r\n");
+  } catch (const std::exception&) {
+    // Nothing is left to report a failing log to; the program ends anyway.
+  }
+}
+
+void ErrorReport(int errCode, int lineCode) {
+  auto& s = Session();
+  auto& rt = Runtime();
+  if (StartUpLineCode(lineCode)) {
+    s.LocalOnly = 1;
+    s.LocalScreen = -1;
+  }
+  const std::string message = ErrorMessage(errCode);
+  rt.Local.SetWindow(1, 25);
+  rt.Local.Clear(0x07);
+  Bell();
+  BigBanner(rt.Local, "ERROR!", "#", 8, 20, 0xCF);
+  LocalPrintAt(20, 20, message, 0x8C);
+  LocalPrintAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 0x0F);
+  rt.Local.SetCursor(21, 1);
+  WaitSecondsOrKey(2);
+  AppendErrorLog("Portiva: ERROR # " + ErrorLogNumber(errCode) + " in Line" +
+                 ErrorLogNumber(lineCode) + " ON " + DoorClock().DateText() + " AT " +
+                 DoorClock().TimeText());
+  if (rt.TheLine && rt.PortOpen) {
+    rt.TheLine->Close();
+    rt.PortOpen = false;
+  }
+  throw ProgramExit{1};
+}
+
+}  // namespace glintra

@@ -1,0 +1,196 @@
+// Ready-made interactions between screens: the press-enter prompts, the
+// display of a text or ANSI file in pages of 21 lines, and the question to
+// the caller's terminal whether it speaks ANSI.
+#include <algorithm>
+#include <cctype>
+
+#include "Door.h"
+#include "DoorOutputInternal.h"
+#include "DosFile.h"
+
+namespace glintra {
+
+namespace {
+
+// Keeps CurRow and CurCol over a prompt on row 23 of an ANSI caller.
+struct PromptRow {
+  int Row, Col;
+  PromptRow() : Row(Session().CurRow), Col(Session().CurCol) {}
+  void Restore() const {
+    ClrEol(23, 1, 0);
+    Session().CurRow = Row;
+    Session().CurCol = Col;
+  }
+};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The lines of a screen file up to its end of art, with CR LF or LF ends.
+std::vector<std::string> ScreenFileLines(const std::string& content) {
+  const std::string_view art(content.data(), ScreenFileLength(content));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < art.size()) {
+    size_t end = art.find('\n', start);
+    if (end == std::string_view::npos) end = art.size();
+    std::string_view line = art.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool IsAnimation(const std::vector<std::string>& lines) {
+  static const char* kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    const std::string upper = Upper(line);
+    return std::any_of(std::begin(kMoves), std::end(kMoves),
+                       [&](const char* move) { return upper.find(move) != std::string::npos; });
+  });
+}
+
+}  // namespace
+
+void PressEnter() {
+  auto& s = Session();
+  if (s.CurRow == 23) DoorNewLine(1);
+  PromptRow kept;
+  if (s.AnsiMode == -1) {
+    ClrEol(23, 1, 0);
+    DoorPrint(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (s.CurRow < 23) DoorNewLine(1);
+    DoorPrint(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0,
+              0);
+  }
+  s.NoNewLineOnce = 1;
+  DoorInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (s.AnsiMode == -1) kept.Restore();
+}
+
+void PressEnterOrExit() {
+  auto& s = Session();
+  if (s.CurRow == 23) {
+    DoorNewLine(1);
+  } else {
+    ClrEol(23, 1, 0);
+  }
+  PromptRow kept;
+  if (s.AnsiMode == -1) {
+    DoorPrint(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0,
+              1);
+  } else {
+    if (s.CurRow < 23) DoorNewLine(1);
+    DoorPrint(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0,
+              0, 1, 0, 0, 0);
+  }
+  s.NoNewLineOnce = 1;
+  DoorInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  if (s.AnsiMode == -1) kept.Restore();
+}
+
+void ShowTextFile(std::string& file) {
+  auto& s = Session();
+  auto& rt = Runtime();
+  file = Trimmed(file);
+  if (file.empty() || !DosFileExists(file)) {
+    DoorNewLine(1);
+    DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WaitSeconds(2);
+    return;
+  }
+  DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  const std::vector<std::string> lines = ScreenFileLines(ReadWholeFile(file));
+
+  if (IsAnimation(lines)) {
+    std::string joined;
+    for (const auto& line : lines) joined += line;
+    if (s.LocalScreen == -1) LocalWrite(joined + "\r\n");
+    if (s.LocalOnly == 0) SendToCaller(joined + std::string(1, '\0'));
+    s.CurRow = std::clamp(static_cast<int>(lines.size()), 1, 23);
+    return;
+  }
+
+  int page = 1;
+  for (const auto& line : lines) {
+    if (s.LocalScreen == -1) {
+      rt.Local.SetAttr(0x0F);
+      LocalWrite(line + "\r\n");
+    }
+    if (s.LocalOnly == 0) SendToCaller(line + std::string(1, '\0') + s.CrLf);
+    s.CurRow = std::min(s.CurRow + 1, 23);
+    s.CurCol = 1;
+    if (++page == 22) {
+      PressEnterOrExit();
+      if (Upper(s.Answer) == "E") return;
+      page = 1;
+      DoorCls(0);
+    }
+  }
+}
+
+void ShowTextFile(const std::string& file) {
+  std::string copy = file;
+  ShowTextFile(copy);
+}
+
+void DetectTerminal() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  if (s.LocalOnly == 1 || !rt.TheLine) {
+    if (s.LocalOnly == 1) s.AnsiMode = -1;
+    return;
+  }
+  Line& line = *rt.TheLine;
+  Clock& clock = DoorClock();
+  // WaitSeconds(2) is 36 ticks of the 18.2 Hz timer.
+  constexpr int kAnswerWindowMs = 36 * 10000 / 182;
+  constexpr int kAnswerTailMs = 500;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    line.Flush();
+    line.DeliverCarrier();
+    SendToCaller(s.Esc + "[6n");
+    const int64_t deadline = clock.Millis() + kAnswerWindowMs;
+    int64_t tailDeadline = 0;
+    bool answered = false;
+    for (;;) {
+      while (line.CharReady()) {
+        line.DeliverCarrier();
+        const int c = line.ReadChar();
+        line.DeliverCarrier();
+        if (!answered && c == '[') {
+          answered = true;
+          tailDeadline = clock.Millis() + kAnswerTailMs;
+        } else if (answered && c == 'R') {
+          line.Flush();
+          s.AnsiMode = -1;
+          return;
+        }
+      }
+      line.DeliverCarrier();
+      const int64_t until = answered ? tailDeadline : deadline;
+      const int64_t now = clock.Millis();
+      if (now >= until) break;
+      WaitForInput(static_cast<int>(until - now), false);
+    }
+    if (answered) {
+      // The "[" came but the rest of the answer did not: it still counts.
+      line.Flush();
+      line.DeliverCarrier();
+      s.AnsiMode = -1;
+      return;
+    }
+  }
+}
+
+}  // namespace glintra

@@ -1,0 +1,201 @@
+// The framework end to end: a small door built on it runs on pseudo-
+// terminals the way a BBS starts it, and the tests read the sysop's and the
+// caller's screens through a terminal emulator and the files on disk.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include "PtyProgram.h"
+
+namespace glintra::test {
+namespace {
+
+const std::string kDoor = std::string(TEST_BIN_DIR) + "/door_prompts";
+// Fast door time: pauses of seconds take a fraction of that.
+const char* kClock = "2026-12-23 10:00:00*20";
+
+std::string DoorSys(const std::string& port, int minutes) {
+  std::vector<std::string> lines = {
+      port, "38400", "8", "2", "115200", "Y", "N", "Y", "N", "JOHN CALLER", "SPRINGFIELD",
+      "555-1234", "555-5678", "SECRET", "30", "12", "03/15/96", "2700", std::to_string(minutes),
+      "GR", "23", "N", "A", "1", "12/31/99", "7", "Z", "3", "4", "100", "1000", "01/01/70",
+      "C:\\BBS", "C:\\BBS\\GEN", "SYSOP NAME", "JC", "00:00", "Y", "N", "Y", "7", "0",
+      "03/01/96", "09:55", "08:30", "100", "0", "50", "60", "A comment", "5", "12"};
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+PtyProgram::Options LocalOptions(const TempDir& dir, std::vector<std::string> args) {
+  PtyProgram::Options options;
+  options.argv = {kDoor};
+  for (auto& a : args) options.argv.push_back(a);
+  options.cwd = dir.Path();
+  options.env = {{"GLINTRA_CLOCK", kClock}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+  options.input = VtScreen::Input::Utf8;
+  return options;
+}
+
+// A remote caller over the standard streams, on a terminal the BBS left in
+// cooked mode.
+PtyProgram::Options RemoteOptions(const TempDir& dir) {
+  PtyProgram::Options options;
+  options.argv = {kDoor, dir.File("door.cfg"), "/FD"};
+  options.cwd = dir.Path();
+  options.env = {{"GLINTRA_CLOCK", kClock}, {"TERM", "xterm"}};
+  options.cooked = true;
+  return options;
+}
+
+void WriteRemoteSession(const TempDir& dir, int minutes = 45) {
+  dir.Write("door.cfg", dir.Path() + "/node1/DOOR.SYS\r\nTHE BOARD\r\nSam\r\nSysop\r\n");
+  ASSERT_EQ(system(("mkdir -p " + dir.Path() + "/node1").c_str()), 0);
+  // The BBS wrote the name in lower case.
+  dir.Write("node1/door.sys", DoorSys("COM1:", minutes));
+}
+
+TEST(DoorStartTest, NoConfigurationFile) {
+  TempDir dir;
+  PtyProgram door(LocalOptions(dir, {}));
+  ASSERT_TRUE(door.WaitForText("No Configuration file has been specified!")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Text(20, 20, 41), "No Configuration file has been specified!");
+  // The banner: the E of ERROR! starts in column 20 of rows 8-15.
+  EXPECT_EQ(door.Screen().CharAt(8, 20), U'#');
+  EXPECT_EQ(door.Screen().Bg(8, 20), 4);
+  EXPECT_TRUE(door.Screen().Blink(8, 20));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_FALSE(dir.Exists("PORTIVA.ERR"));
+}
+
+TEST(DoorStartTest, UnknownDropFileName) {
+  TempDir dir;
+  dir.Write("door.cfg", "C:\\BBS\\NODE1\\CHAIN.TXT\r\nBOARD\r\nSam\r\nSysop\r\n");
+  PtyProgram door(LocalOptions(dir, {"door.cfg"}));
+  ASSERT_TRUE(door.WaitForText("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."))
+      << door.Screen().Dump();
+  EXPECT_TRUE(door.WaitForText(
+      "Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(door.WaitForText("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
+  TempDir dir;
+  dir.Write("door.cfg", "NODE1\\DOOR.SYS\r\nBOARD\r\nSam\r\nSysop\r\n");
+  PtyProgram door(LocalOptions(dir, {"door.cfg"}));
+  ASSERT_TRUE(door.WaitForText("Error reading System File!!")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Text(19, 20, 27), "Error reading System File!!");
+  ASSERT_TRUE(door.WaitForText("File not found  Aborting.......")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Text(20, 20, 14), "File not found");
+  EXPECT_NE(door.WaitExit(), 0);
+  const std::string log = dir.Read("PORTIVA.ERR");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("Portiva: ERROR #  53  in Line 30  ON 12-23-2026 AT 10:00:[0-5][0-9]\r\n")))
+      << log;
+}
+
+TEST(DoorSessionTest, RemoteCallerOverStandardStreams) {
+  TempDir dir;
+  WriteRemoteSession(dir);
+  // Box characters of code page 437 reach the caller as the bytes they are.
+  dir.Write("SHOWME.TXT", "\xc9\xcd\xbb plain\r\n");
+  PtyProgram door(RemoteOptions(dir));
+  ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Text(5, 10, 10), "Your name:");
+  EXPECT_EQ(door.Screen().Fg(5, 10), 10);
+  EXPECT_EQ(door.Screen().Text(2, 34, 11), "Prompt Door");
+  // A byte with bit 8 set is not a name character; stripped to 7 bits it
+  // would have been an "i".
+  door.Send("Ann\xe9\r");
+  ASSERT_TRUE(door.WaitForText("Hello, Ann!")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Fg(7, 17), 11);
+  door.Send("y");
+  const char kLine[] = "\xc9\xcd\xbb plain\0\r\n";
+  ASSERT_TRUE(door.WaitForRaw(std::string_view(kLine, sizeof kLine - 1)));
+  EXPECT_TRUE(door.WaitForText("\u2554\u2550\u2557 plain"));
+  ASSERT_TRUE(door.WaitForText("Press (ENTER) to Continue"));
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Thank you for using Prompt Door")) << door.Screen().Dump();
+  EXPECT_TRUE(door.WaitForText("Please wait while THE BOARD reloads."));
+  EXPECT_EQ(door.WaitExit(), 0);
+  const auto lines = Lines(dir.Read("node1/door.sys"));
+  ASSERT_EQ(lines.size(), 52u);
+  // Minutes left as last computed: the visit took less than a minute or two.
+  EXPECT_TRUE(lines[18] == "45" || lines[18] == "44") << lines[18];
+  EXPECT_EQ(lines[16], "03-15-96");
+}
+
+TEST(DoorSessionTest, HangUpEndsTheDoorThroughCarrierLoss) {
+  struct Case {
+    const char* Name;
+    std::function<void(PtyProgram&)> HangUp;
+  };
+  const std::vector<Case> cases = {
+      {"caller's side closed", [](PtyProgram& p) { p.HangUp(); }},
+      {"SIGHUP, terminal kept open", [](PtyProgram& p) { p.Signal(SIGHUP); }},
+      {"SIGTERM", [](PtyProgram& p) { p.Signal(SIGTERM); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteRemoteSession(dir, 30);
+    PtyProgram door(RemoteOptions(dir));
+    ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+    c.HangUp(door);
+    EXPECT_EQ(door.WaitExit(), 0);
+    const auto lines = Lines(dir.Read("node1/door.sys"));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_TRUE(lines[18] == "30" || lines[18] == "29") << lines[18];
+    EXPECT_EQ(lines[9], "JOHN CALLER");
+  }
+}
+
+TEST(DoorSessionTest, NoAnswerToTheCursorQuery) {
+  TempDir dir;
+  WriteRemoteSession(dir);
+  auto options = RemoteOptions(dir);
+  options.answerQueries = false;
+  PtyProgram door(options);
+  // Two unanswered queries, then the door goes on without ANSI.
+  ASSERT_TRUE(door.WaitForText("Your name:", 15000)) << door.Screen().Dump();
+  size_t queries = 0;
+  for (size_t at = door.Raw().find("\x1b[6n"); at != std::string::npos;
+       at = door.Raw().find("\x1b[6n", at + 1)) {
+    ++queries;
+  }
+  EXPECT_EQ(queries, 2u);
+  EXPECT_NE(door.Raw().find('\f'), std::string::npos);
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST(DoorSessionTest, LocalSessionWritesNoDropFile) {
+  TempDir dir;
+  PtyProgram door(LocalOptions(dir, {"LOCAL"}));
+  ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+  EXPECT_EQ(door.Screen().Text(24, 1, 10), "1 (LOCAL) ");
+  EXPECT_EQ(door.Screen().Text(25, 60, 9), "HOME=Help");
+  door.Send("Sam\r");
+  ASSERT_TRUE(door.WaitForText("Hello, Sam!"));
+  door.Send("n");
+  ASSERT_TRUE(door.WaitForText("Press (ENTER) to Continue"));
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForText("Returning you to DOS")) << door.Screen().Dump();
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace glintra::test
