@@ -30,7 +30,9 @@ class Line {
   void EnableCarrierEvent(bool on) { enabled_ = on; }
   bool CarrierEventEnabled() const { return enabled_; }
   // Runs the handler once when a call raised carrier loss and the event is
-  // enabled. Kit users call it right after every kit call.
+  // enabled (a loss raised while it is disabled is dropped; the next call
+  // that finds the carrier down raises it again). Kit users call it right
+  // after every kit call.
   void DeliverCarrier();
 
  protected:
