@@ -24,6 +24,7 @@ class ScreenModel {
  public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
+  static constexpr int kCells = kRows * kCols;
 
   ScreenModel();
 
@@ -33,14 +34,18 @@ class ScreenModel {
 
   // BIOS-style output, rows and columns 1-based.
   void PutCell(int row, int col, uint8_t ch, uint8_t attr);  // no cursor move
-  void Teletype(uint8_t ch);  // at the cursor in the current attribute, moves on
+  void Teletype(uint8_t ch);         // at the cursor in the current attribute, moves on
   void SetCursor(int row, int col);  // clamped to the screen
   void ShowCursor(bool shown);
+  // Also the interpreter's colour state: a later SGR builds on this attribute.
   void SetAttr(uint8_t attr);
-  // Printing window: rows top..bottom scroll; writing stays inside it.
+  // Printing window: rows top..bottom scroll; writing stays inside it. The
+  // interpreter and Teletype first bring a cursor that lies outside the
+  // window to its nearest row. Out-of-range rows are clamped; a window with
+  // top below bottom is refused.
   void SetWindow(int top, int bottom);
   void Clear(uint8_t attr);        // whole screen, cursor home of window
-  void ClearWindow(uint8_t attr);  // the printing window only
+  void ClearWindow(uint8_t attr);  // the printing window only, cursor home of window
 
   const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
   int CursorRow() const { return row_; }
@@ -49,34 +54,90 @@ class ScreenModel {
   uint8_t Attr() const { return attr_; }
   int WindowTop() const { return top_; }
   int WindowBottom() const { return bottom_; }
+  bool WrapOn() const { return wrap_; }
 
   // ScrSave: the 2000 words, character in the low byte, attribute high.
   std::array<uint16_t, 2000> Save() const;
 
-  // Cells changed since the last TakeDamage (index (row-1)*80 + col-1).
+  // Cells written since the last TakeDamage (index (row-1)*80 + col-1).
   std::bitset<2000> TakeDamage();
-  bool Damaged() const { return damage_.any(); }
+  bool Damaged() const;
 
-  // Called for every BEL the interpreter meets (nothing is drawn).
+  // Called for every BEL the interpreter (or Teletype) meets (nothing is drawn).
   std::function<void()> OnBell;
 
+  // Parser states; public only so that the transition tables in the source
+  // file can name them.
+  enum class State : uint8_t {
+    kGround,
+    kEscape,
+    kEscInter,
+    kCsiEntry,
+    kCsiParam,
+    kCsiInter,
+    kCsiIgnore,
+    kOscString,
+    kOtherString,
+    kCount
+  };
+
  private:
-  // implementation state is the implementer's; these are the public facts
-  std::array<Cell, 2000> cells_;
-  std::bitset<2000> damage_;
+  static constexpr int kMaxParams = 16;
+  static constexpr int kDamageWords = (kCells + 63) / 64;
+
+  // Interpreter pieces.
+  void Step(uint8_t b);
+  void Control(uint8_t b, bool drawOthers);
+  void CsiReset();
+  void CsiParam(uint8_t b);
+  void CsiDispatch(uint8_t final);
+  int ParamCount() const;
+  int Param(int i, int dflt) const;  // 0 and missing count as dflt
+  void CursorUp();
+  void CursorDown();
+  void CursorForward();
+  void CursorBack();
+  void CursorTo();
+  void EraseDisplay();
+  void EraseInLine();
+  void SaveCursor();
+  void RestoreCursor();
+  void ModeSet();
+  void ModeReset();
+  void SetModes(bool on);
+  void Sgr();
+  void UpdateAttr();
+
+  // Screen pieces.
+  void PrintRun(const uint8_t* p, size_t n);  // glyphs at the cursor, wrap rules
+  void IntoWindow();
+  void LineFeed();
+  void NextLine();  // column 1 of the next row, scrolling at the window bottom
+  void ScrollWindow();
+  void Fill(int from, int to, uint8_t attr);  // cell indexes, to exclusive
+  void Damage(int from, int to);
+
+  std::array<Cell, kCells> cells_;
+  std::array<uint64_t, kDamageWords> damage_{};
   int row_ = 1, col_ = 1;
   int top_ = 1, bottom_ = 25;
   uint8_t attr_ = 0x07;
   bool cursorShown_ = true;
-  // interpreter state (implementer may extend)
-  struct Parser;
+
+  // Interpreter state.
+  State state_ = State::kGround;
   int savedRow_ = 1, savedCol_ = 1;
   bool wrap_ = true;
   bool bold_ = false, blink_ = false, reverse_ = false, conceal_ = false;
   int fg_ = 7, bg_ = 0;
-  int state_ = 0;
-  std::string params_;
-  char intro_ = 0;
+  std::array<uint16_t, kMaxParams> params_{};
+  int paramCount_ = 0;       // parameters begun so far
+  uint32_t subParams_ = 0;   // bit i: parameter i had ':' sub-parameters
+  bool inSubParam_ = false;  // after ':' the digits belong to a sub-parameter
+  char prefix_ = 0;          // private marker '<', '=', '>' or '?'
+  bool hasInter_ = false;    // intermediate bytes: a sequence we do not act on
+
+  friend struct ParserTables;
 };
 
 // How many bytes of a screen file are art: up to the first Ctrl-Z, or, when
