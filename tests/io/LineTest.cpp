@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -285,7 +286,7 @@ TEST(StdioLine, RawOnAPseudoTerminalAndBackAsFound) {
 }
 
 TEST(StdioLine, TerminalRestoredAtExitAndOnAFatalSignal) {
-  for (int how : {0, SIGINT, SIGSEGV}) {
+  for (int how : {0, SIGINT, SIGABRT}) {
     SCOPED_TRACE(how);
     Pty pty;
     termios found = pty.Cooked();
@@ -297,6 +298,8 @@ TEST(StdioLine, TerminalRestoredAtExitAndOnAFatalSignal) {
       Line* line = OpenStdioLine(status).release();  // never closed
       line->SendString("R");
       if (how == 0) exit(0);
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       raise(how);
       _exit(1);
     }
