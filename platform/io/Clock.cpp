@@ -99,9 +99,7 @@ bool ValidDateTime(const DateTime& t) {
 
 }  // namespace
 
-uint32_t Clock::Ticks() {
-  return static_cast<uint32_t>(Millis() * kTicksPerTenSeconds / 10000);
-}
+uint32_t Clock::Ticks() { return static_cast<uint32_t>(Millis() * kTicksPerTenSeconds / 10000); }
 
 int Clock::MillisToNextSecond() { return 1000 - MillisOfSecond(); }
 

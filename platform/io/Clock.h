@@ -20,8 +20,8 @@ struct DateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual DateTime Now() = 0;       // local wall time
-  virtual int64_t Millis() = 0;     // monotonic milliseconds
+  virtual DateTime Now() = 0;    // local wall time
+  virtual int64_t Millis() = 0;  // monotonic milliseconds
   // Blocks until one of fds is ready or timeoutMs (>= 0) of this clock's
   // time has passed; returns what poll() returns. A simulated clock polls
   // without waiting and, when nothing is ready, advances by timeoutMs.

@@ -63,8 +63,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  int64_t Length() const;                  // bytes
-  int64_t RecordCount() const;             // whole records
+  int64_t Length() const;       // bytes
+  int64_t RecordCount() const;  // whole records
   // Record recordNo (1-based, else error 63). Past the end, or the part of a
   // short last record that is missing, reads as zeros, as DOS gave.
   std::string Read(int64_t recordNo);

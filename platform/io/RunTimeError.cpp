@@ -1,11 +1,11 @@
 #include "RunTimeError.h"
 
-#include "DosFile.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "DosFile.h"
 
 namespace glintra {
 
@@ -20,8 +20,8 @@ struct ErrnoNumber {
 
 // errno values as the run-time error numbers DOS programs reported.
 constexpr ErrnoNumber kErrnoNumbers[] = {
-    {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},  {EROFS, 70},   {ENOSPC, 61},  {EDQUOT, 61},
-    {EFBIG, 61},  {EIO, 57},    {EMFILE, 67}, {ENFILE, 67},  {EISDIR, 75},  {ENOTDIR, 75},
+    {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},  {EROFS, 70},  {ENOSPC, 61}, {EDQUOT, 61},
+    {EFBIG, 61},  {EIO, 57},    {EMFILE, 67}, {ENFILE, 67}, {EISDIR, 75}, {ENOTDIR, 75},
 };
 
 // The directory part of path ("." when it has none).

@@ -13,8 +13,8 @@ namespace glintra {
 
 namespace {
 
-constexpr int kFossilAnswer = 6484;            // 1954h: "driver present"
-constexpr size_t kMostDiscarded = 1 << 20;     // a flush never reads forever
+constexpr int kFossilAnswer = 6484;         // 1954h: "driver present"
+constexpr size_t kMostDiscarded = 1 << 20;  // a flush never reads forever
 
 bool OpenFor(int fd, bool reading) {
   int flags = fcntl(fd, F_GETFL);

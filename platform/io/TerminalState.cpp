@@ -32,8 +32,8 @@ struct FatalSignal {
   bool crash;
 };
 constexpr FatalSignal kFatalSignals[] = {
-    {SIGSEGV, true},  {SIGBUS, true},   {SIGFPE, true},  {SIGILL, true}, {SIGABRT, true},
-    {SIGINT, false},  {SIGQUIT, false}, {SIGHUP, false}, {SIGTERM, false},
+    {SIGSEGV, true}, {SIGBUS, true},   {SIGFPE, true},  {SIGILL, true},   {SIGABRT, true},
+    {SIGINT, false}, {SIGQUIT, false}, {SIGHUP, false}, {SIGTERM, false},
 };
 struct sigaction g_before[std::size(kFatalSignals)];
 

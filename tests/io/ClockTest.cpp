@@ -1,8 +1,8 @@
-#include "Clock.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include "Clock.h"
 
 namespace glintra {
 namespace {
@@ -58,7 +58,12 @@ TEST(SimulatedClock, TicksAtEighteenPointTwoPerSecond) {
     int64_t ms;
     uint32_t ticks;
   } cases[] = {
-      {0, 0}, {54, 0}, {55, 1}, {1000, 18}, {10000, 182}, {3600 * 1000, 65520},
+      {0, 0},
+      {54, 0},
+      {55, 1},
+      {1000, 18},
+      {10000, 182},
+      {3600 * 1000, 65520},
       {86400LL * 1000, 1572480},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "DosFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -9,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "DosFile.h"
 #include "IoTestSupport.h"
 #include "RunTimeError.h"
 
@@ -115,7 +114,10 @@ TEST(SplitTextLines, DosLineEnds) {
       {"mixed", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
       {"no final newline", "one\r\ntwo", {"one", "two"}},
       {"blank lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
-      {"Ctrl-Z ends the text", "one\r\ntwo\r\n\x1a" "three\r\n", {"one", "two"}},
+      {"Ctrl-Z ends the text",
+       "one\r\ntwo\r\n\x1a"
+       "three\r\n",
+       {"one", "two"}},
       {"Ctrl-Z inside a line", "one\r\ntw\x1ao\r\n", {"one", "tw"}},
       {"only Ctrl-Z", "\x1a", {}},
       {"only the newline", "\r\n", {""}},

@@ -1,5 +1,3 @@
-#include "Line.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "IoTestSupport.h"
+#include "Line.h"
 #include "RunTimeError.h"
 
 namespace glintra {
@@ -248,8 +247,14 @@ TEST(HangupSignals, SighupAndSigtermMeanCarrierLost) {
 // Runs body in a child whose fd 0 and fd 1 are in and out.
 int WithStdio(int in, int out, const std::function<int()>& body) {
   return RunInChild([&] {
-    if (in >= 0) dup2(in, 0); else close(0);
-    if (out >= 0) dup2(out, 1); else close(1);
+    if (in >= 0)
+      dup2(in, 0);
+    else
+      close(0);
+    if (out >= 0)
+      dup2(out, 1);
+    else
+      close(1);
     return body();
   });
 }

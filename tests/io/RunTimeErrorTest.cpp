@@ -1,10 +1,9 @@
-#include "RunTimeError.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "IoTestSupport.h"
+#include "RunTimeError.h"
 
 namespace glintra {
 namespace {
@@ -15,10 +14,10 @@ TEST(ErrorNumberFromErrno, MapsFileErrors) {
     bool pathMissing;
     int number;
   } cases[] = {
-      {ENOENT, false, 53}, {ENOENT, true, 76}, {EACCES, false, 70}, {EPERM, false, 70},
-      {EROFS, false, 70},  {ENOSPC, false, 61}, {EDQUOT, false, 61}, {EFBIG, false, 61},
-      {EIO, false, 57},    {EMFILE, false, 67}, {ENFILE, false, 67}, {EISDIR, false, 75},
-      {ENOTDIR, false, 75}, {EACCES, true, 70}, {EINVAL, false, 57}, {ENXIO, false, 57},
+      {ENOENT, false, 53},  {ENOENT, true, 76},  {EACCES, false, 70}, {EPERM, false, 70},
+      {EROFS, false, 70},   {ENOSPC, false, 61}, {EDQUOT, false, 61}, {EFBIG, false, 61},
+      {EIO, false, 57},     {EMFILE, false, 67}, {ENFILE, false, 67}, {EISDIR, false, 75},
+      {ENOTDIR, false, 75}, {EACCES, true, 70},  {EINVAL, false, 57}, {ENXIO, false, 57},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
