@@ -1,0 +1,3 @@
+#include "ListMaker.h"
+
+int main() { return glintra::ListMakerMain(); }
