@@ -106,6 +106,7 @@ struct DoorSession {
   int32_t UiItem17 = 0, UiItem18 = 0, CallInfoItem16 = 0;
   int32_t SfItem8 = 0, SfItem16 = 0, SfItem25 = 0, LogonSeconds = 0;
   std::string SfItem16Text;  // line 16 exactly as read, written back unchanged
+  int DoorSysLinesRead = 0;  // lines the DOOR.SYS had; a long file goes back long
 
   // Binary record images of the PCBOARD.SYS family, kept from reading to
   // writing so every byte the door does not change goes back as read.

@@ -1,0 +1,88 @@
+// Scratch directories, drop-file texts and binary records for the drop-file
+// tests. Fixtures are built here in the tests, small and readable.
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+
+namespace glintra {
+
+// A scratch directory for one test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "glintra-drop-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  std::string Write(const std::string& name, const std::string& content) const {
+    std::string full = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+  }
+
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Lines joined with the given line end after each.
+inline std::string JoinLines(const std::vector<std::string>& lines,
+                             const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// A fixed moment for the readers that take the current time.
+inline DateTime TenPast10() { return DateTime{1996, 3, 15, 10, 10, 0}; }
+
+// Little-endian fields of a binary record built in a test.
+inline void PutLe(std::string& image, size_t offset, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) image[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+inline void PutField(std::string& image, size_t offset, const std::string& text) {
+  image.replace(offset, text.size(), text);
+}
+inline uint32_t GetLe(const std::string& image, size_t offset, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(image[offset + i])) << (8 * i);
+  }
+  return value;
+}
+
+}  // namespace glintra
