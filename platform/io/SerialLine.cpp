@@ -46,7 +46,7 @@ class SerialLine : public FdLine {
     if (terminal_) {
       remembered_ = RememberTerminal(fd_, found_, hasModem_, foundModem_);
       termios raw = LineSettings(found_);
-      tcsetattr(fd_, TCSANOW, &raw);
+      SetTerminalSettings(fd_, raw);
     }
     int raise = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &raise);  // fails harmlessly on devices without modem lines

@@ -43,7 +43,7 @@ class StdioLine : public FdLine {
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found_) == 0) {
       termios raw = RawSettings(found_);
       remembered_ = RememberTerminal(STDIN_FILENO, found_, false, 0);
-      raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+      raw_ = SetTerminalSettings(STDIN_FILENO, raw);
       if (!raw_) {
         ForgetTerminal(remembered_);
         remembered_ = -1;

@@ -84,8 +84,18 @@ void InstallRestorers() {
 
 }  // namespace
 
+bool SetTerminalSettings(int fd, const termios& settings) {
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  bool done = tcsetattr(fd, TCSANOW, &settings) == 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return done;
+}
+
 void RestoreTerminal(int fd, const termios& found, bool hasModem, int modemLines) {
-  tcsetattr(fd, TCSANOW, &found);
+  SetTerminalSettings(fd, found);
   if (hasModem) ioctl(fd, TIOCMSET, &modemLines);
 }
 

@@ -14,6 +14,10 @@ int RememberTerminal(int fd, const termios& found, bool hasModem, int modemLines
 // Drops a remembered terminal; its owner has put it back itself.
 void ForgetTerminal(int handle);
 
+// tcsetattr that also works from a background process group: SIGTTOU is
+// held off meanwhile, so the door is never stopped for changing its line.
+bool SetTerminalSettings(int fd, const termios& settings);
+
 // Puts fd back as remembered (the modem lines too).
 void RestoreTerminal(int fd, const termios& found, bool hasModem, int modemLines);
 

@@ -315,6 +315,38 @@ TEST(StdioLine, TerminalRestoredAtExitAndOnAFatalSignal) {
   }
 }
 
+TEST(StdioLine, ABackgroundProcessIsNotStoppedForRawMode) {
+  Pty pty;
+  std::string name = pty.name;
+  int code = RunInChild([&] {
+    // A session of our own whose controlling terminal is the slave, and a
+    // door in a process group that is not the terminal's foreground group.
+    setsid();
+    int tty = open(name.c_str(), O_RDWR);
+    if (tty < 0) return 10;
+    pid_t door = fork();
+    if (door == 0) {
+      setpgid(0, 0);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      int status = 0;
+      auto line = OpenStdioLine(status);
+      termios t = SettingsOf(0);
+      line->Close();
+      _exit((t.c_lflag & ICANON) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(door, &status, WUNTRACED) != door) return 11;
+    if (WIFSTOPPED(status)) {
+      kill(door, SIGKILL);
+      waitpid(door, &status, 0);
+      return 12;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 13;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(StdioLine, EndOfInputIsCarrierLoss) {
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
