@@ -24,6 +24,10 @@ class Console {
   virtual void FlushKeys() = 0;
   // Descriptor to wait on for keys.
   virtual int PollFd() const = 0;
+  // Milliseconds until a key that has begun is complete without more
+  // bytes (a lone ESC becomes Escape), -1 when none is pending: a wait
+  // for keys must not block longer than this.
+  virtual int KeyTimeoutMs() const { return -1; }
   virtual void Beep() = 0;
   // Hands the terminal back (for the sysop's shell) and takes it again.
   virtual void Suspend() = 0;

@@ -13,9 +13,26 @@ constexpr char kEsc = '\x1b';
 
 // PC scan codes of the extended keys.
 enum Scan : uint8_t {
-  kF1 = 0x3B, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-  kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53,
+  kF1 = 0x3B,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 0x47,
+  kUp = 0x48,
+  kPgUp = 0x49,
+  kLeft = 0x4B,
+  kRight = 0x4D,
+  kEnd = 0x4F,
+  kDown = 0x50,
+  kPgDn = 0x51,
+  kIns = 0x52,
+  kDel = 0x53,
   kShiftTab = 0x0F,
 };
 
@@ -30,22 +47,22 @@ struct ByFinal {
 
 // ESC [ n ~ (xterm, VT220, the Linux console).
 constexpr ByNumber kCsiTilde[] = {
-    {1, kHome}, {2, kIns},  {3, kDel},  {4, kEnd},  {5, kPgUp}, {6, kPgDn}, {7, kHome},
-    {8, kEnd},  {11, kF1},  {12, kF2},  {13, kF3},  {14, kF4},  {15, kF5},  {17, kF6},
-    {18, kF7},  {19, kF8},  {20, kF9},  {21, kF10},
+    {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn},
+    {7, kHome}, {8, kEnd}, {11, kF1}, {12, kF2}, {13, kF3},  {14, kF4},
+    {15, kF5},  {17, kF6}, {18, kF7}, {19, kF8}, {20, kF9},  {21, kF10},
 };
 
 // ESC [ (params) letter; the parameters (modifiers, as in ESC [1;5A) are
 // accepted and the base key is given.
 constexpr ByFinal kCsiFinal[] = {
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
-    {'Z', kShiftTab}, {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
+    {'A', kUp},       {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'Z', kShiftTab}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
 };
 
 // ESC O letter (application cursor keys, xterm F1-F4).
 constexpr ByFinal kSs3Final[] = {
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
-    {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
+    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
 };
 
 // ESC [ [ letter: F1-F5 on the Linux console.

@@ -34,9 +34,14 @@ TEST(VtScreenTest, ColoursAsPcNumbers) {
     int fg, bg;
     bool blink;
   } cases[] = {
-      {"", 7, 0, false},           {"\x1b[31m", 4, 0, false},   {"\x1b[1;31m", 12, 0, false},
-      {"\x1b[34;43m", 1, 6, false}, {"\x1b[36;41m", 3, 4, false}, {"\x1b[1;5;33;44m", 14, 1, true},
-      {"\x1b[93m", 14, 0, false},  {"\x1b[30;47m", 0, 7, false},
+      {"", 7, 0, false},
+      {"\x1b[31m", 4, 0, false},
+      {"\x1b[1;31m", 12, 0, false},
+      {"\x1b[34;43m", 1, 6, false},
+      {"\x1b[36;41m", 3, 4, false},
+      {"\x1b[1;5;33;44m", 14, 1, true},
+      {"\x1b[93m", 14, 0, false},
+      {"\x1b[30;47m", 0, 7, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.sgr)));
@@ -93,8 +98,9 @@ TEST(PtyProgramTest, KilledProgramReports128PlusSignal) {
 }
 
 TEST(PtyProgramTest, CursorQueryIsAnsweredToTheProgram) {
-  PtyProgram p(Shell("printf '\\033[3;7H\\033[6n'; v=$(dd bs=1 count=6 2>/dev/null | od -An -tx1); "
-                     "printf '\\033[10;1Hgot%s' \"$v\""));
+  PtyProgram p(
+      Shell("printf '\\033[3;7H\\033[6n'; v=$(dd bs=1 count=6 2>/dev/null | od -An -tx1); "
+            "printf '\\033[10;1Hgot%s' \"$v\""));
   ASSERT_TRUE(p.WaitForText("got 1b 5b 33 3b 37 52")) << p.Screen().Dump();
   EXPECT_EQ(p.WaitExit(), 0);
 }
@@ -123,7 +129,8 @@ TEST(PtyProgramTest, SlaveIsRawOrCookedAsAsked) {
     PtyProgram p(o);
     EXPECT_EQ(p.WaitExit(), 0);
     std::string out = " " + p.Raw();
-    for (const auto& f : c.flags) EXPECT_NE(out.find(f + " "), std::string::npos) << f << "\n" << out;
+    for (const auto& f : c.flags)
+      EXPECT_NE(out.find(f + " "), std::string::npos) << f << "\n" << out;
   }
 }
 

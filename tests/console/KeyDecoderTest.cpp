@@ -1,8 +1,8 @@
-#include "KeyDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "KeyDecoder.h"
 
 namespace glintra {
 namespace {
@@ -29,30 +29,72 @@ const std::vector<Case>& TerminalSequences() {
       {"\x7f", {"\x08"}},
       {"\xb0", {"\xb0"}},
       // xterm function keys
-      {"\x1bOP", {Ext(0x3B)}}, {"\x1bOQ", {Ext(0x3C)}}, {"\x1bOR", {Ext(0x3D)}}, {"\x1bOS", {Ext(0x3E)}},
-      {"\x1b[15~", {Ext(0x3F)}}, {"\x1b[17~", {Ext(0x40)}}, {"\x1b[18~", {Ext(0x41)}},
-      {"\x1b[19~", {Ext(0x42)}}, {"\x1b[20~", {Ext(0x43)}}, {"\x1b[21~", {Ext(0x44)}},
+      {"\x1bOP", {Ext(0x3B)}},
+      {"\x1bOQ", {Ext(0x3C)}},
+      {"\x1bOR", {Ext(0x3D)}},
+      {"\x1bOS", {Ext(0x3E)}},
+      {"\x1b[15~", {Ext(0x3F)}},
+      {"\x1b[17~", {Ext(0x40)}},
+      {"\x1b[18~", {Ext(0x41)}},
+      {"\x1b[19~", {Ext(0x42)}},
+      {"\x1b[20~", {Ext(0x43)}},
+      {"\x1b[21~", {Ext(0x44)}},
       // VT220 style F1-F4
-      {"\x1b[11~", {Ext(0x3B)}}, {"\x1b[12~", {Ext(0x3C)}}, {"\x1b[13~", {Ext(0x3D)}}, {"\x1b[14~", {Ext(0x3E)}},
+      {"\x1b[11~", {Ext(0x3B)}},
+      {"\x1b[12~", {Ext(0x3C)}},
+      {"\x1b[13~", {Ext(0x3D)}},
+      {"\x1b[14~", {Ext(0x3E)}},
       // Linux console F1-F5
-      {"\x1b[[A", {Ext(0x3B)}}, {"\x1b[[B", {Ext(0x3C)}}, {"\x1b[[C", {Ext(0x3D)}},
-      {"\x1b[[D", {Ext(0x3E)}}, {"\x1b[[E", {Ext(0x3F)}},
+      {"\x1b[[A", {Ext(0x3B)}},
+      {"\x1b[[B", {Ext(0x3C)}},
+      {"\x1b[[C", {Ext(0x3D)}},
+      {"\x1b[[D", {Ext(0x3E)}},
+      {"\x1b[[E", {Ext(0x3F)}},
       // cursor keys, normal and application mode
-      {"\x1b[A", {Ext(0x48)}}, {"\x1b[B", {Ext(0x50)}}, {"\x1b[C", {Ext(0x4D)}}, {"\x1b[D", {Ext(0x4B)}},
-      {"\x1bOA", {Ext(0x48)}}, {"\x1bOB", {Ext(0x50)}}, {"\x1bOC", {Ext(0x4D)}}, {"\x1bOD", {Ext(0x4B)}},
+      {"\x1b[A", {Ext(0x48)}},
+      {"\x1b[B", {Ext(0x50)}},
+      {"\x1b[C", {Ext(0x4D)}},
+      {"\x1b[D", {Ext(0x4B)}},
+      {"\x1bOA", {Ext(0x48)}},
+      {"\x1bOB", {Ext(0x50)}},
+      {"\x1bOC", {Ext(0x4D)}},
+      {"\x1bOD", {Ext(0x4B)}},
       // editing keys
-      {"\x1b[H", {Ext(0x47)}}, {"\x1b[1~", {Ext(0x47)}}, {"\x1bOH", {Ext(0x47)}}, {"\x1b[7~", {Ext(0x47)}},
-      {"\x1b[F", {Ext(0x4F)}}, {"\x1b[4~", {Ext(0x4F)}}, {"\x1bOF", {Ext(0x4F)}}, {"\x1b[8~", {Ext(0x4F)}},
-      {"\x1b[5~", {Ext(0x49)}}, {"\x1b[6~", {Ext(0x51)}}, {"\x1b[2~", {Ext(0x52)}}, {"\x1b[3~", {Ext(0x53)}},
+      {"\x1b[H", {Ext(0x47)}},
+      {"\x1b[1~", {Ext(0x47)}},
+      {"\x1bOH", {Ext(0x47)}},
+      {"\x1b[7~", {Ext(0x47)}},
+      {"\x1b[F", {Ext(0x4F)}},
+      {"\x1b[4~", {Ext(0x4F)}},
+      {"\x1bOF", {Ext(0x4F)}},
+      {"\x1b[8~", {Ext(0x4F)}},
+      {"\x1b[5~", {Ext(0x49)}},
+      {"\x1b[6~", {Ext(0x51)}},
+      {"\x1b[2~", {Ext(0x52)}},
+      {"\x1b[3~", {Ext(0x53)}},
       {"\x1b[Z", {Ext(0x0F)}},
       // modified keys give the base key
-      {"\x1b[1;5A", {Ext(0x48)}}, {"\x1b[1;2P", {Ext(0x3B)}}, {"\x1b[3;2~", {Ext(0x53)}},
-      {"\x1b[15;5~", {Ext(0x3F)}}, {"\x1bO2Q", {Ext(0x3C)}},
+      {"\x1b[1;5A", {Ext(0x48)}},
+      {"\x1b[1;2P", {Ext(0x3B)}},
+      {"\x1b[3;2~", {Ext(0x53)}},
+      {"\x1b[15;5~", {Ext(0x3F)}},
+      {"\x1bO2Q", {Ext(0x3C)}},
       // Alt-letter, either case
-      {"\x1bx", {Ext(0x2D)}}, {"\x1bX", {Ext(0x2D)}}, {"\x1bn", {Ext(0x31)}}, {"\x1bq", {Ext(0x10)}},
-      {"\x1b" "a", {Ext(0x1E)}}, {"\x1bz", {Ext(0x2C)}}, {"\x1bm", {Ext(0x32)}}, {"\x1bp", {Ext(0x19)}},
+      {"\x1bx", {Ext(0x2D)}},
+      {"\x1bX", {Ext(0x2D)}},
+      {"\x1bn", {Ext(0x31)}},
+      {"\x1bq", {Ext(0x10)}},
+      {"\x1b"
+       "a",
+       {Ext(0x1E)}},
+      {"\x1bz", {Ext(0x2C)}},
+      {"\x1bm", {Ext(0x32)}},
+      {"\x1bp", {Ext(0x19)}},
       // unknown sequences are swallowed whole
-      {"\x1b[99~x", {"x"}}, {"\x1b[Ex", {"x"}}, {"\x1b[?1;2cx", {"x"}}, {"\x1b[[Zx", {"x"}},
+      {"\x1b[99~x", {"x"}},
+      {"\x1b[Ex", {"x"}},
+      {"\x1b[?1;2cx", {"x"}},
+      {"\x1b[[Zx", {"x"}},
       {"\x1bOxy", {"y"}},
       // several keys in one read
       {"ab\x1b[Ac", {"a", "b", Ext(0x48), "c"}},
@@ -132,7 +174,10 @@ TEST(KeyDecoderTest, EscapeBeforeAnotherKey) {
   EXPECT_EQ(d.Next(0), "\x1b");
   EXPECT_EQ(d.Next(10), "");
   EXPECT_EQ(d.Next(50), "\x1b");
-  d.Feed("\x1b" "1", 60);
+  d.Feed(
+      "\x1b"
+      "1",
+      60);
   EXPECT_EQ(Drain(d, 60), (std::vector<std::string>{"\x1b", "1"}));
 }
 
@@ -155,10 +200,14 @@ TEST(KeyDecoderTest, Utf8CharactersBecomeCodePage437) {
     std::string bytes;
     std::vector<std::string> keys;
   } cases[] = {
-      {"\xc3\xa9", {"\x82"}},               // e acute
-      {"\xe2\x96\x91", {"\xb0"}},           // light shade
-      {"\xe2\x82\xac" "a", {"a"}},          // the euro sign has no byte: dropped
-      {"\xc3" "a", {"\xc3", "a"}},          // broken sequence: bytes as they are
+      {"\xc3\xa9", {"\x82"}},      // e acute
+      {"\xe2\x96\x91", {"\xb0"}},  // light shade
+      {"\xe2\x82\xac"
+       "a",
+       {"a"}},  // the euro sign has no byte: dropped
+      {"\xc3"
+       "a",
+       {"\xc3", "a"}},  // broken sequence: bytes as they are
       {"\xc3\xa9\x1b[A", {"\x82", Ext(0x48)}},
   };
   for (const auto& c : cases) {

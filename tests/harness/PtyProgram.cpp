@@ -292,6 +292,15 @@ void PtyProgram::Signal(int sig) {
   if (pid_ > 0 && status_ < 0) kill(pid_, sig);
 }
 
+void PtyProgram::Resize(int rows, int cols) {
+  Pump(0);  // what was drawn at the old size lands at the old size
+  screen_->Resize(rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (pty_.Master() >= 0) ioctl(pty_.Master(), TIOCSWINSZ, &ws);
+}
+
 // ---- TempDir ----
 
 TempDir::TempDir() {

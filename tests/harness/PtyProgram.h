@@ -55,10 +55,10 @@ class PtyProgram {
  public:
   struct Options {
     std::vector<std::string> argv;           // argv[0] is the program path
-    std::string cwd;                          // "" = the test's cwd
-    std::map<std::string, std::string> env;   // added to (or replacing in) the environment
+    std::string cwd;                         // "" = the test's cwd
+    std::map<std::string, std::string> env;  // added to (or replacing in) the environment
     int rows = 25, cols = 80;
-    bool cooked = false;   // leave the slave in cooked mode (echo, ICANON, ICRNL, ISTRIP)
+    bool cooked = false;        // leave the slave in cooked mode (echo, ICANON, ICRNL, ISTRIP)
     bool answerQueries = true;  // send the emulator's DSR replies back to the program
     VtScreen::Input input = VtScreen::Input::Cp437;
   };
@@ -79,11 +79,13 @@ class PtyProgram {
   bool Running();
 
   const VtScreen& Screen() const { return *screen_; }
-  const std::string& Raw() const { return raw_; }   // every byte received
+  const std::string& Raw() const { return raw_; }  // every byte received
   void ClearRaw() { raw_.clear(); }
   Pty& Terminal() { return pty_; }
   pid_t Pid() const { return pid_; }
   void Signal(int sig);
+  // Resizes the terminal window: the program gets SIGWINCH.
+  void Resize(int rows, int cols);
   void HangUp() { pty_.CloseMaster(); }
 
  private:

@@ -18,10 +18,22 @@ constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 // The 16 PC text colours as RGB, for colours given by RGB or from the
 // upper part of a 256-colour palette.
 constexpr std::array<std::array<int, 3>, 16> kPcRgb = {{
-    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
-    {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
-    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 int NearestPc(const VTermColor& rgb) {
@@ -53,7 +65,13 @@ const std::array<std::string, 256>& Cp437Table() {
     std::array<std::string, 256> t;
     for (int b = 0; b < 256; ++b) {
       switch (b) {
-        case 0x00: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D: case 0x1B:
+        case 0x00:
+        case 0x07:
+        case 0x08:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case 0x1B:
           t[b] = std::string(1, static_cast<char>(b));
           break;
         case 0x0C:
@@ -141,6 +159,12 @@ void VtScreen::Feed(std::string_view bytes) {
     }
   }
   vterm_input_write(vt_, out.data(), out.size());
+}
+
+void VtScreen::Resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
 }
 
 std::string VtScreen::TakeReplies() {

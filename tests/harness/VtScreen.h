@@ -24,6 +24,8 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal window changed size (cells kept where they still fit).
+  void Resize(int rows, int cols);
   // What the terminal wants to send back (DSR answers), taken once.
   std::string TakeReplies();
 

@@ -1,0 +1,372 @@
+// The console renderer on ncursesw. The terminal is opened by name (the
+// door's own terminal, or another one the sysop watches), so curses runs
+// on a SCREEN made with newterm rather than on stdin/stdout. Keys are read
+// as raw bytes and decoded by KeyDecoder: curses' own key handling would
+// need the escape delay and terminfo key tables of that one terminal.
+#include "Console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "ConsoleGlyphs.h"
+#include "Cp437.h"
+#include "KeyDecoder.h"
+#include "ScreenModel.h"
+
+namespace glintra {
+namespace {
+
+// curses colour number of each PC colour 0-7 (black blue green cyan red
+// magenta brown white).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+enum class ColourMode { Sixteen, EightBold, Mono };
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The character type comes from the environment, as for any terminal
+// program. With no locale set at all (a BBS started from init often has
+// none) or one that is not installed, C.UTF-8 is used so that the glyphs
+// show; a "C" locale the sysop asked for is kept and gets the line-drawing
+// fallbacks. Only LC_CTYPE is set: number formats stay "C".
+bool LocaleNamed() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+bool SetUpLocale() {
+  static const bool utf8 = [] {
+    const char* got = std::setlocale(LC_CTYPE, "");
+    if (!got || !LocaleNamed()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }();
+  return utf8;
+}
+
+class CursesConsole;
+CursesConsole* g_live = nullptr;  // the console to put back at exit()
+
+class CursesConsole final : public Console {
+ public:
+  CursesConsole(int fd, std::string ttyPath, FILE* in, FILE* out, SCREEN* scr, bool utf8)
+      : fd_(fd), ttyPath_(std::move(ttyPath)), in_(in), out_(out), scr_(scr), utf8_(utf8) {
+    keys_.SetUtf8(utf8_);
+    SetUpModes();
+    SetUpColours();
+    ReadSize(rows_, cols_);
+    g_live = this;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit([] {
+        if (g_live) g_live->Shutdown();
+      });
+    }
+  }
+
+  ~CursesConsole() override {
+    Shutdown();
+    if (g_live == this) g_live = nullptr;
+  }
+
+  void Render(ScreenModel& screen) override {
+    if (suspended_) return;
+    set_term(scr_);
+    if (CheckResize()) {
+      Repaint(screen);
+      return;
+    }
+    std::bitset<2000> damage = screen.TakeDamage();
+    if (damage.none() && screen.CursorRow() == lastCursorRow_ &&
+        screen.CursorCol() == lastCursorCol_ && screen.CursorShown() == lastCursorShown_)
+      return;
+    for (size_t i = damage._Find_first(); i < damage.size(); i = damage._Find_next(i)) {
+      int row = static_cast<int>(i) / ScreenModel::kCols + 1;
+      int col = static_cast<int>(i) % ScreenModel::kCols + 1;
+      DrawCell(row, col, screen.At(row, col));
+    }
+    if (TooSmall()) DrawNotice();
+    PlaceCursor(screen);
+    refresh();
+  }
+
+  void Repaint(ScreenModel& screen) override {
+    if (suspended_) return;
+    set_term(scr_);
+    CheckResize();
+    screen.TakeDamage();
+    erase();
+    for (int row = 1; row <= ScreenModel::kRows; ++row)
+      for (int col = 1; col <= ScreenModel::kCols; ++col) DrawCell(row, col, screen.At(row, col));
+    if (TooSmall()) DrawNotice();
+    PlaceCursor(screen);
+    clearok(curscr, TRUE);
+    refresh();
+  }
+
+  std::string ReadKey() override {
+    if (fd_ < 0) return "";
+    int64_t now = NowMs();
+    char buf[256];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      keys_.Feed(std::string_view(buf, static_cast<size_t>(n)), now);
+      if (n < static_cast<ssize_t>(sizeof buf)) break;
+    }
+    return keys_.Next(now);
+  }
+
+  void FlushKeys() override {
+    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+    keys_.Clear();
+  }
+
+  int PollFd() const override { return fd_; }
+
+  int KeyTimeoutMs() const override { return keys_.PendingTimeout(NowMs()); }
+
+  void Beep() override {
+    if (suspended_) return;
+    set_term(scr_);
+    beep();
+  }
+
+  void Suspend() override {
+    if (suspended_ || !scr_) return;
+    set_term(scr_);
+    def_prog_mode();
+    curs_set(1);
+    endwin();
+    suspended_ = true;
+  }
+
+  void Resume() override {
+    if (!suspended_ || !scr_) return;
+    set_term(scr_);
+    reset_prog_mode();
+    SetUpModes();
+    suspended_ = false;
+    keys_.Clear();
+    CheckResize();
+    clearok(curscr, TRUE);  // the shell drew over everything
+    refresh();
+  }
+
+  std::string TtyPath() const override { return ttyPath_; }
+
+  void Shutdown() {
+    if (!scr_) return;
+    set_term(scr_);
+    if (!suspended_) {
+      curs_set(1);
+      endwin();
+    }
+    delscreen(scr_);
+    scr_ = nullptr;
+    if (in_) fclose(in_);
+    if (out_) fclose(out_);
+    in_ = out_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  void SetUpModes() {
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+  }
+
+  void SetUpColours() {
+    mode_ = ColourMode::Mono;
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+      mode_ = ColourMode::Sixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      mode_ = ColourMode::EightBold;
+    } else {
+      return;
+    }
+    int fgs = mode_ == ColourMode::Sixteen ? 16 : 8;
+    for (int fg = 0; fg < fgs; ++fg)
+      for (int bg = 0; bg < 8; ++bg) {
+        short pair = PairOf(fg, bg);
+        if (pair == 0) continue;  // pair 0 is white on black already
+        short cfg = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
+        init_pair(pair, cfg, kPcToCurses[bg]);
+      }
+  }
+
+  // Pair numbers are laid out so that white on black is pair 0.
+  short PairOf(int fg, int bg) const { return static_cast<short>((fg ^ 7) * 8 + bg); }
+
+  void Attributes(uint8_t attr, attr_t& attrs, short& pair) const {
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+    pair = 0;
+    switch (mode_) {
+      case ColourMode::Sixteen:
+        pair = PairOf(fg, bg);
+        break;
+      case ColourMode::EightBold:
+        pair = PairOf(fg & 7, bg);
+        if (fg & 8) attrs |= A_BOLD;
+        break;
+      case ColourMode::Mono:
+        if (fg & 8) attrs |= A_BOLD;
+        if (bg != 0) attrs |= A_REVERSE;
+        break;
+    }
+  }
+
+  bool Visible(int row, int col) const {
+    int lastRow = TooSmall() ? rows_ - 1 : rows_;  // the notice takes the last line
+    return row <= lastRow && col <= cols_;
+  }
+
+  void DrawCell(int row, int col, const Cell& cell) {
+    if (!Visible(row, col)) return;
+    attr_t attrs;
+    short pair;
+    Attributes(cell.Attr, attrs, pair);
+    if (utf8_) {
+      wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Ch)), 0};
+      if (wcwidth(wc[0]) == 1) {
+        cchar_t cc;
+        setcchar(&cc, wc, attrs, pair, nullptr);
+        mvadd_wch(row - 1, col - 1, &cc);
+        return;
+      }
+    }
+    mvaddch(row - 1, col - 1, FallbackGlyph(cell.Ch) | attrs | COLOR_PAIR(pair));
+  }
+
+  bool TooSmall() const { return rows_ < ScreenModel::kRows || cols_ < ScreenModel::kCols; }
+
+  void DrawNotice() {
+    std::string text =
+        "Console is " + std::to_string(cols_) + "x" + std::to_string(rows_) + "; 80x25 needed";
+    text.resize(static_cast<size_t>(cols_), ' ');
+    attr_t attrs = A_REVERSE;
+    attrset(attrs);
+    mvaddnstr(rows_ - 1, 0, text.c_str(), cols_);
+    attrset(A_NORMAL);
+  }
+
+  void PlaceCursor(const ScreenModel& screen) {
+    lastCursorRow_ = screen.CursorRow();
+    lastCursorCol_ = screen.CursorCol();
+    lastCursorShown_ = screen.CursorShown();
+    bool shown = lastCursorShown_ && Visible(lastCursorRow_, lastCursorCol_);
+    curs_set(shown ? 1 : 0);
+    if (shown) move(lastCursorRow_ - 1, lastCursorCol_ - 1);
+  }
+
+  void ReadSize(int& rows, int& cols) const {
+    winsize ws{};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      rows = ws.ws_row;
+      cols = ws.ws_col;
+    } else {
+      rows = LINES;
+      cols = COLS;
+    }
+  }
+
+  // True when the terminal changed size since the last look (curses may
+  // have noticed the SIGWINCH itself; the size is asked of the terminal).
+  bool CheckResize() {
+    int rows, cols;
+    ReadSize(rows, cols);
+    if (rows == rows_ && cols == cols_ && rows == LINES && cols == COLS) return false;
+    rows_ = rows;
+    cols_ = cols;
+    resize_term(rows, cols);
+    return true;
+  }
+
+  int fd_;
+  std::string ttyPath_;
+  FILE* in_;
+  FILE* out_;
+  SCREEN* scr_;
+  bool utf8_;
+  bool suspended_ = false;
+  ColourMode mode_ = ColourMode::Mono;
+  int rows_ = 25, cols_ = 80;
+  int lastCursorRow_ = 0, lastCursorCol_ = 0;
+  bool lastCursorShown_ = false;
+  KeyDecoder keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
+  std::string path = ttyPath.empty() ? "/dev/tty" : ttyPath;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (!isatty(fd)) {
+    close(fd);
+    return nullptr;
+  }
+  const char* name = ttyname(fd);
+  std::string realPath = name ? name : path;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    close(fd);
+    return nullptr;
+  }
+  bool utf8 = SetUpLocale();
+  int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int outFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  FILE* out = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
+  SCREEN* scr = (in && out) ? newterm(nullptr, out, in) : nullptr;
+  if (!scr) {
+    if (in)
+      fclose(in);
+    else if (inFd >= 0)
+      close(inFd);
+    if (out)
+      fclose(out);
+    else if (outFd >= 0)
+      close(outFd);
+    close(fd);
+    return nullptr;
+  }
+  set_term(scr);
+  return std::make_unique<CursesConsole>(fd, realPath, in, out, scr, utf8);
+}
+
+}  // namespace glintra

@@ -1,0 +1,15 @@
+// What a code page 437 byte looks like on a terminal that cannot show its
+// Unicode glyph (a locale that is not UTF-8): the terminal's line-drawing
+// set where it has the shape, else the nearest ASCII character.
+#pragma once
+
+#include <curses.h>
+
+#include <cstdint>
+
+namespace glintra {
+
+// Needs a live curses screen: the line-drawing characters come from it.
+chtype FallbackGlyph(uint8_t cp437);
+
+}  // namespace glintra
