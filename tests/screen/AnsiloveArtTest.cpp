@@ -1,0 +1,94 @@
+// Real ANSI art (the examples shipped with ansilove) through the local
+// screen: it never fails, arrives the same in pieces, and where the PC and
+// xterm conventions agree it looks as libvterm shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Cp437.h"
+#include "ScreenModel.h"
+#include "VtScreen.h"
+
+namespace glintra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> ArtFiles() {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(ANSILOVE_EXAMPLES, ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (e.is_regular_file() && ext == ".ans") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Art(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string file = s.str();
+  file.resize(ScreenFileLength(file));
+  return file;
+}
+
+TEST(AnsiloveArt, EveryExampleRendersTheSameWholeOrInPieces) {
+  const auto files = ArtFiles();
+  ASSERT_FALSE(files.empty()) << "no .ans files under " << ANSILOVE_EXAMPLES
+                              << " (the ansilove package installs them)";
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    const std::string art = Art(path);
+    ScreenModel whole, pieces;
+    whole.SetWindow(1, 23);
+    pieces.SetWindow(1, 23);
+    whole.Write(art);
+    for (size_t at = 0; at < art.size(); at += 7) pieces.Write(std::string_view(art).substr(at, 7));
+    EXPECT_EQ(whole.Save(), pieces.Save());
+    EXPECT_EQ(whole.CursorRow(), pieces.CursorRow());
+    EXPECT_EQ(whole.CursorCol(), pieces.CursorCol());
+    int drawn = 0;
+    for (int r = 1; r <= 23; ++r) {
+      for (int c = 1; c <= 80; ++c) drawn += whole.At(r, c).Ch != ' ';
+    }
+    EXPECT_GT(drawn, 200);  // the art is on the screen, not swallowed
+  }
+}
+
+// n-silove.ans keeps to what both conventions draw alike: no line that
+// ends exactly in column 80, no control glyphs, one screen tall.
+TEST(AnsiloveArt, AgreesWithLibvtermWhereTheConventionsAgree) {
+  const fs::path path = fs::path(ANSILOVE_EXAMPLES) / "nail" / "n-silove.ans";
+  ASSERT_TRUE(fs::exists(path)) << path;
+  const std::string art = Art(path);
+  ScreenModel model;
+  model.Write(art);
+  test::VtScreen vt(25, 80);
+  vt.Feed(art);
+  for (int r = 1; r <= 25; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    std::string text;
+    for (int c = 1; c <= 80; ++c) AppendUtf8(text, Cp437ToUnicode(model.At(r, c).Ch));
+    EXPECT_EQ(text, vt.Text(r, 1, 80));
+    for (int c = 1; c <= 80; ++c) {
+      const Cell cell = model.At(r, c);
+      if (cell.Ch == ' ') continue;  // erased cells take colours by different rules
+      EXPECT_EQ(cell.Attr & 0x0F, vt.Fg(r, c)) << "column " << c;
+      EXPECT_EQ((cell.Attr >> 4) & 0x07, vt.Bg(r, c)) << "column " << c;
+      EXPECT_EQ((cell.Attr & 0x80) != 0, vt.Blink(r, c)) << "column " << c;
+    }
+  }
+  EXPECT_EQ(model.CursorRow(), vt.CursorRow());
+  EXPECT_EQ(model.CursorCol(), vt.CursorCol());
+}
+
+}  // namespace
+}  // namespace glintra
