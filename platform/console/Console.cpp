@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -65,6 +66,12 @@ bool SetUpLocale() {
   return utf8;
 }
 
+// Whether the current curses terminal can put the cursor anywhere.
+bool CanAddressCursor() {
+  char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
 class CursesConsole;
 CursesConsole* g_live = nullptr;  // the console to put back at exit()
 
@@ -92,7 +99,7 @@ class CursesConsole final : public Console {
   }
 
   void Render(ScreenModel& screen) override {
-    if (suspended_) return;
+    if (suspended_ || gone_) return;
     set_term(scr_);
     if (CheckResize()) {
       Repaint(screen);
@@ -113,7 +120,7 @@ class CursesConsole final : public Console {
   }
 
   void Repaint(ScreenModel& screen) override {
-    if (suspended_) return;
+    if (suspended_ || gone_) return;
     set_term(scr_);
     CheckResize();
     screen.TakeDamage();
@@ -132,11 +139,16 @@ class CursesConsole final : public Console {
     char buf[256];
     for (;;) {
       pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-      ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) break;
-      keys_.Feed(std::string_view(buf, static_cast<size_t>(n)), now);
-      if (n < static_cast<ssize_t>(sizeof buf)) break;
+      if (poll(&p, 1, 0) <= 0) break;
+      ssize_t n = (p.revents & POLLIN) ? read(fd_, buf, sizeof buf) : -1;
+      if (n > 0) {
+        keys_.Feed(std::string_view(buf, static_cast<size_t>(n)), now);
+        if (n < static_cast<ssize_t>(sizeof buf)) break;
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+      HungUp();
+      break;
     }
     return keys_.Next(now);
   }
@@ -146,12 +158,12 @@ class CursesConsole final : public Console {
     keys_.Clear();
   }
 
-  int PollFd() const override { return fd_; }
+  int PollFd() const override { return gone_ ? -1 : fd_; }
 
   int KeyTimeoutMs() const override { return keys_.PendingTimeout(NowMs()); }
 
   void Beep() override {
-    if (suspended_) return;
+    if (suspended_ || gone_) return;
     set_term(scr_);
     beep();
   }
@@ -196,6 +208,14 @@ class CursesConsole final : public Console {
   }
 
  private:
+  // The terminal went away (the sysop closed the window it was in): from
+  // now on nothing is drawn and there are no keys, and PollFd is -1 so
+  // that a wait does not wake for it again and again.
+  void HungUp() {
+    gone_ = true;
+    keys_.Clear();
+  }
+
   void SetUpModes() {
     raw();
     noecho();
@@ -323,6 +343,7 @@ class CursesConsole final : public Console {
   SCREEN* scr_;
   bool utf8_;
   bool suspended_ = false;
+  bool gone_ = false;
   ColourMode mode_ = ColourMode::Mono;
   int rows_ = 25, cols_ = 80;
   int lastCursorRow_ = 0, lastCursorCol_ = 0;
@@ -366,6 +387,14 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
     return nullptr;
   }
   set_term(scr);
+  if (!CanAddressCursor()) {  // a terminal that cannot show a screen
+    endwin();
+    delscreen(scr);
+    fclose(in);
+    fclose(out);
+    close(fd);
+    return nullptr;
+  }
   return std::make_unique<CursesConsole>(fd, realPath, in, out, scr, utf8);
 }
 

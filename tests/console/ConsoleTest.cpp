@@ -158,9 +158,8 @@ TEST(ConsoleTest, NoConsoleWhereThereIsNoTerminal) {
     std::string arg;
     std::map<std::string, std::string> env;
   } cases[] = {
-      {"/nonexistent/tty", {}},
-      {dir.File("plain"), {}},
-      {"", {{"TERM", ""}}},
+      {"/nonexistent/tty", {}},           {dir.File("plain"), {}},  {"", {{"TERM", ""}}},
+      {"", {{"TERM", "nosuchterminal"}}}, {"", {{"TERM", "dumb"}}},  // no cursor addressing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
@@ -185,6 +184,19 @@ TEST(ConsoleTest, ConsoleOnAnotherTerminal) {
   EXPECT_EQ(p.Screen().RowText(1), "");
   watch.Write("q");
   EXPECT_EQ(p.WaitExit(), 0);
+}
+
+TEST(ConsoleTest, HungUpConsoleGoesQuiet) {
+  Pty watch;
+  watch.SetMode(false);
+  PtyProgram::Options o = ShowOptions();
+  o.argv.push_back(watch.SlavePath());
+  PtyProgram p(o);
+  for (int i = 0; i < 200 && watch.Read(50).empty(); ++i) {
+  }
+  watch.CloseSlave();
+  watch.CloseMaster();
+  EXPECT_EQ(p.WaitExit(), 3);
 }
 
 }  // namespace

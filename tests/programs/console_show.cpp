@@ -76,7 +76,6 @@ int main(int argc, char** argv) {
     int wait = console->KeyTimeoutMs();
     pollfd p{console->PollFd(), POLLIN, 0};
     poll(&p, 1, wait >= 0 ? wait : 1000);
-    if (p.revents & (POLLHUP | POLLERR)) return 3;
     for (std::string key = console->ReadKey(); !key.empty(); key = console->ReadKey()) {
       if (key == "q") return 0;
       if (key == "c") {
@@ -89,6 +88,7 @@ int main(int argc, char** argv) {
         ShowKey(m, key);
       }
     }
+    if (console->PollFd() < 0) return 3;  // the console's terminal hung up
     console->Render(m);
   }
 }
