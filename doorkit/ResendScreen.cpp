@@ -53,7 +53,9 @@ void ResendScreen(const std::array<uint16_t, 2000>& saved) {
   // Every row is sent whole and each run is placed explicitly, so wrapping
   // is never needed; on the local screen it would even scroll the rows away
   // as soon as the last cell of row 23 is written.
-  Runtime().Local.Write("\x1b[?7l");
+  ScreenModel& local = Runtime().Local;
+  const bool wrapWasOn = local.WrapOn();
+  local.Write("\x1b[?7l");
   std::string run;
   CellColours inForce = ColoursOf(saved[0]);
   inForce.Blink = 0;
@@ -73,7 +75,7 @@ void ResendScreen(const std::array<uint16_t, 2000>& saved) {
       run.clear();
     }
   }
-  Runtime().Local.Write("\x1b[?7h");
+  if (wrapWasOn) local.Write("\x1b[?7h");
 }
 
 }  // namespace glintra
