@@ -1,0 +1,238 @@
+// The gallery list, the callers' records and saving bookmarks from many
+// nodes at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Door.h"
+#include "Gallery.h"
+#include "PtyProgram.h"
+#include "RunTimeError.h"
+
+namespace glintra {
+namespace {
+
+using test::TempDir;
+
+std::string ListRecord(const std::vector<std::string>& slots) {
+  std::string record;
+  for (const std::string& slot : slots) {
+    std::string s = slot;
+    s.resize(8, ' ');
+    record += s;
+  }
+  record.resize(800, ' ');
+  return record;
+}
+
+TEST(GalleryListTest, SlotsBecomeScreenFileNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> slots;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"three names", {"A", "B", "C"}, {"A.ANS", "B.ANS", "C.ANS"}},
+      {"blanks around a name", {"  ABC   "}, {"ABC.ANS"}},
+      {"eight characters", {"SUNSET12"}, {"SUNSET12.ANS"}},
+      {"a hole is closed up", {"ONE", "", "TWO"}, {"ONE.ANS", "TWO.ANS"}},
+      {"bytes above 127 kept", {"\x8e" "B"}, {"\x8e" "B.ANS"}},
+      {"all blank", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::string, kGallerySlots + 1> list;
+    int count = DecodeGalleryRecord(ListRecord(c.slots), list);
+    ASSERT_EQ(count, static_cast<int>(c.files.size()));
+    for (int i = 1; i <= count; ++i) EXPECT_EQ(list[i], c.files[i - 1]);
+  }
+  std::vector<std::string> full;
+  for (int i = 1; i <= 100; ++i) full.push_back("S" + std::to_string(i));
+  std::array<std::string, kGallerySlots + 1> list;
+  EXPECT_EQ(DecodeGalleryRecord(ListRecord(full), list), 100);
+  EXPECT_EQ(list[100], "S100.ANS");
+}
+
+class GalleryFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getcwd(oldCwd_, sizeof oldCwd_), oldCwd_);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    Gallery() = GalleryState();
+  }
+  void TearDown() override { ASSERT_EQ(chdir(oldCwd_), 0); }
+
+  TempDir dir_;
+  char oldCwd_[4096];
+};
+
+TEST_F(GalleryFilesTest, LoadGalleryReadsTheFirstRecordAndCreatesAMissingList) {
+  LoadGallery();
+  EXPECT_EQ(Gallery().GalleryCount, 0);
+  ASSERT_TRUE(dir_.Exists("ANSIINFO.DAT"));
+  EXPECT_EQ(dir_.Read("ANSIINFO.DAT"), "");
+
+  dir_.Write("ANSIINFO.DAT", ListRecord({"ONE", "TWO"}).substr(0, 799));
+  LoadGallery();
+  EXPECT_EQ(Gallery().GalleryCount, 0) << "a short file holds no names";
+
+  // Bytes after the first record (not written by the list maker) are not the list.
+  dir_.Write("ANSIINFO.DAT", ListRecord({"ONE", "TWO"}) + ListRecord({"X", "Y", "Z"}) + "tail");
+  LoadGallery();
+  EXPECT_EQ(Gallery().GalleryCount, 2);
+  EXPECT_EQ(Gallery().GalleryList[2], "TWO.ANS");
+}
+
+TEST_F(GalleryFilesTest, LowerCaseFileNamesAreFound) {
+  dir_.Write("ansiinfo.dat", ListRecord({"ART"}));
+  dir_.Write("setup.dat", " \r\n");
+  ReadSetup();
+  EXPECT_EQ(Gallery().PlayersPath, "PLAYERS.DAT");
+  LoadGallery();
+  EXPECT_EQ(Gallery().GalleryCount, 1);
+}
+
+TEST_F(GalleryFilesTest, SetupGivesTheDirectoryOfPlayersDat) {
+  dir_.Write("SETUP.DAT", "  data\\  \r\nnot used\r\n");
+  ReadSetup();
+  EXPECT_EQ(Gallery().DataDir, "data\\");
+  EXPECT_EQ(Gallery().PlayersPath, "data\\PLAYERS.DAT");
+}
+
+TEST_F(GalleryFilesTest, SetupErrorsCarryTheirNumbers) {
+  try {
+    ReadSetup();
+    FAIL() << "no error for a missing SETUP.DAT";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Number(), 53);
+  }
+  dir_.Write("SETUP.DAT", "");
+  try {
+    ReadSetup();
+    FAIL() << "no error for an empty SETUP.DAT";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Number(), 62);
+  }
+}
+
+TEST(PlayerRecordTest, FieldsArePaddedAndCut) {
+  EXPECT_EQ(MakePlayerRecord("John Smith", 7, "12-23-2026"),
+            "John Smith                    7  12-23-2026");
+  EXPECT_EQ(MakePlayerRecord("A", 100, "01-02-2027"),
+            "A                             10001-02-2027");
+  std::string longName(35, 'x');
+  EXPECT_EQ(MakePlayerRecord(longName, 0, "12-23-2026"),
+            std::string(30, 'x') + "0  12-23-2026");
+  EXPECT_EQ(MakePlayerRecord("A", 0, "").size(), 43u);
+}
+
+TEST_F(GalleryFilesTest, CallersAreFoundIgnoringCaseAndBlanks) {
+  std::string file = MakePlayerRecord("FIRST CALLER", 4, "01-01-2026") +
+                     MakePlayerRecord("  JANE DOE", 9, "02-02-2026") +
+                     MakePlayerRecord("jane doe", 2, "03-03-2026");
+  dir_.Write("PLAYERS.DAT", file + "partial");
+  PlayerLookup found = LookUpPlayer("PLAYERS.DAT", "Jane Doe ");
+  EXPECT_EQ(found.RecNo, 2) << "the first match wins";
+  EXPECT_EQ(found.Count, 3);
+  EXPECT_EQ(found.Record, file.substr(43, 43));
+  EXPECT_EQ(LookUpPlayer("PLAYERS.DAT", "Nobody").RecNo, 0);
+}
+
+TEST_F(GalleryFilesTest, StoringRewritesTheCallersRecordOrAppendsOverAPartialTail) {
+  std::string first = MakePlayerRecord("FIRST CALLER", 4, "01-01-2026");
+  std::string second = MakePlayerRecord("SECOND CALLER", 12, "01-01-2026");
+  dir_.Write("PLAYERS.DAT", first + second + "broken");
+
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "second caller", "SECOND CALLER", 13, "12-23-2026"),
+            2);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            first + MakePlayerRecord("SECOND CALLER", 13, "12-23-2026") + "broken");
+
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "New One", "New One", 4, "12-23-2026"), 3);
+  std::string third = MakePlayerRecord("New One", 4, "12-23-2026");
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT").substr(86), third);
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "NEW ONE", "New One", 6, "12-23-2026"), 3)
+      << "a second save in the same visit rewrites the same record";
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT").size(), 3u * 43u);
+}
+
+TEST_F(GalleryFilesTest, AMissingDataDirectoryIsPathNotFound) {
+  try {
+    LookUpPlayer("nosuchdir/PLAYERS.DAT", "Anyone");
+    FAIL() << "no error for a missing directory";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.Number(), 76);
+  }
+}
+
+// Many nodes leave the viewer at the same moment: each child process plays
+// one caller through FindCaller (at start-up) and SaveBookmark (on Q).
+TEST_F(GalleryFilesTest, ManyNodesSavingAtOnceLoseNoRecord) {
+  std::string existing = MakePlayerRecord("OLD CALLER ONE", 3, "01-01-2026") +
+                         MakePlayerRecord("OLD CALLER TWO", 8, "01-01-2026") +
+                         MakePlayerRecord("Caller 5", 1, "01-01-2026");
+  dir_.Write("PLAYERS.DAT", existing);
+
+  std::vector<std::string> callers;
+  for (int i = 0; i < 24; ++i) callers.push_back("Caller " + std::to_string(i));
+  callers.push_back("Twice New");  // two nodes, one new caller
+  callers.push_back("twice new");
+
+  int barrier[2];
+  ASSERT_EQ(pipe(barrier), 0);
+  std::vector<pid_t> children;
+  for (size_t i = 0; i < callers.size(); ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(barrier[1]);
+      int code = 0;
+      try {
+        Runtime().TheClock = std::make_unique<SimulatedClock>(DateTime{2026, 12, 23, 10, 0, 0});
+        Gallery().PlayersPath = "PLAYERS.DAT";
+        Session().UserName = callers[i];
+        FindCaller();
+        char go;
+        if (read(barrier[0], &go, 1) != 0) code = 3;  // released when the pipe closes
+        for (int pass = 1; pass <= 5; ++pass) {
+          Gallery().View.Bookmark = 10 + pass;
+          SaveBookmark();
+        }
+      } catch (...) {
+        code = 2;
+      }
+      _exit(code);
+    }
+    children.push_back(pid);
+  }
+  close(barrier[0]);
+  close(barrier[1]);  // every child starts saving now
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::string file = dir_.Read("PLAYERS.DAT");
+  ASSERT_EQ(file.size() % 43, 0u);
+  EXPECT_EQ(file.substr(0, 86), existing.substr(0, 86)) << "other callers' records untouched";
+  std::map<std::string, int> seen;
+  for (size_t at = 0; at < file.size(); at += 43) {
+    std::string record = file.substr(at, 43);
+    std::string name = UpperAscii(TrimBlanks(record.substr(0, 30)));
+    ++seen[name];
+    if (name.rfind("OLD CALLER", 0) != 0) EXPECT_EQ(record.substr(30), "15 12-23-2026") << name;
+  }
+  EXPECT_EQ(file.size(), (2 + 24 + 1) * 43u);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  for (const std::string& caller : callers) EXPECT_EQ(seen.count(UpperAscii(caller)), 1u) << caller;
+  EXPECT_EQ(file.substr(86, 43), MakePlayerRecord("Caller 5", 15, "12-23-2026"))
+      << "an existing caller keeps its record number";
+}
+
+}  // namespace
+}  // namespace glintra
