@@ -22,6 +22,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 #include "ConsoleGlyphs.h"
 #include "Cp437.h"
@@ -66,10 +67,16 @@ bool SetUpLocale() {
   return utf8;
 }
 
-// Whether the current curses terminal can put the cursor anywhere.
-bool CanAddressCursor() {
+// Whether terminfo knows the terminal named by TERM and it can put the
+// cursor anywhere: asked before newterm, which leaves memory behind when
+// it fails.
+bool UsableTerminal(int fd) {
+  int err = 0;
+  if (setupterm(nullptr, fd, &err) != OK) return false;
   char* cup = tigetstr("cup");
-  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return usable;
 }
 
 class CursesConsole;
@@ -364,37 +371,22 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
   const char* name = ttyname(fd);
   std::string realPath = name ? name : path;
   const char* term = std::getenv("TERM");
-  if (!term || !*term) {
+  if (!term || !*term || !UsableTerminal(fd)) {
     close(fd);
     return nullptr;
   }
   bool utf8 = SetUpLocale();
-  int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  int outFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
-  FILE* out = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
+  // curses gets streams of its own on the same terminal.
+  FILE* in = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "r");
+  FILE* out = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "w");
   SCREEN* scr = (in && out) ? newterm(nullptr, out, in) : nullptr;
   if (!scr) {
-    if (in)
-      fclose(in);
-    else if (inFd >= 0)
-      close(inFd);
-    if (out)
-      fclose(out);
-    else if (outFd >= 0)
-      close(outFd);
+    if (in) fclose(in);
+    if (out) fclose(out);
     close(fd);
     return nullptr;
   }
   set_term(scr);
-  if (!CanAddressCursor()) {  // a terminal that cannot show a screen
-    endwin();
-    delscreen(scr);
-    fclose(in);
-    fclose(out);
-    close(fd);
-    return nullptr;
-  }
   return std::make_unique<CursesConsole>(fd, realPath, in, out, scr, utf8);
 }
 
