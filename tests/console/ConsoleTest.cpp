@@ -57,6 +57,18 @@ TEST(ConsoleTest, DrawsCellsWithTheirColoursAndGlyphs) {
   EXPECT_EQ(s.Bg(25, 80), 4);
   EXPECT_EQ(s.CursorRow(), 20);
   EXPECT_EQ(s.CursorCol(), 5);
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST(ConsoleTest, CursorFollowsTheModel) {
+  PtyProgram p(ShowOptions());
+  ASSERT_TRUE(p.WaitFor(CornerShown));
+  p.Send("h");
+  EXPECT_TRUE(p.WaitFor([](const VtScreen& s) { return !s.CursorVisible(); }, 3000));
+  p.Send("h");
+  EXPECT_TRUE(p.WaitFor([](const VtScreen& s) { return s.CursorVisible(); }, 3000));
+  EXPECT_EQ(p.Screen().CursorRow(), 20);
+  EXPECT_EQ(p.Screen().CursorCol(), 5);
 }
 
 TEST(ConsoleTest, SendsOnlyWhatChanged) {

@@ -24,6 +24,7 @@ TEST(VtScreenTest, ControlsAct) {
   s.Feed("abc\rX\n\tY\x08Z\x07");
   EXPECT_EQ(s.RowText(1), "Xbc");
   EXPECT_EQ(s.RowText(2), "        Z");
+  EXPECT_EQ(s.Bells(), 1);
   s.Feed("\x0cQ");  // form feed clears and homes, as on a BBS terminal
   EXPECT_EQ(s.Dump(), "Q\n" + std::string(24, '\n'));
 }
@@ -69,6 +70,15 @@ TEST(VtScreenTest, Utf8InputGoesInAsItIs) {
   VtScreen s(25, 80, VtScreen::Input::Utf8);
   s.Feed("\u2554\u2550");
   EXPECT_EQ(s.Text(1, 1, 3), "\u2554\u2550 ");
+}
+
+TEST(VtScreenTest, CursorVisibility) {
+  VtScreen s;
+  EXPECT_TRUE(s.CursorVisible());
+  s.Feed("\x1b[?25l");
+  EXPECT_FALSE(s.CursorVisible());
+  s.Feed("\x1b[?25h");
+  EXPECT_TRUE(s.CursorVisible());
 }
 
 TEST(VtScreenTest, CursorQueryIsAnsweredOnce) {

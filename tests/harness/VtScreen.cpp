@@ -97,7 +97,27 @@ VtScreen::VtScreen(int rows, int cols, Input input) : rows_(rows), cols_(cols), 
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, CollectOutput, &replies_);
   screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+      return OnTermProp(prop, val, user);
+    };
+    c.bell = [](void* user) { return OnBell(user); };
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
+}
+
+int VtScreen::OnTermProp(int prop, void* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<VtScreen*>(user)->cursorVisible_ = static_cast<VTermValue*>(value)->boolean != 0;
+  return 1;
+}
+
+int VtScreen::OnBell(void* user) {
+  ++static_cast<VtScreen*>(user)->bells_;
+  return 1;
 }
 
 VtScreen::~VtScreen() { vterm_free(vt_); }

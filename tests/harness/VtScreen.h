@@ -45,6 +45,9 @@ class VtScreen {
   bool Reverse(int row, int col) const;
   int CursorRow() const;
   int CursorCol() const;
+  bool CursorVisible() const { return cursorVisible_; }
+  // How many bells (BEL) the terminal has rung.
+  int Bells() const { return bells_; }
   // All rows joined with newlines (for failure messages).
   std::string Dump() const;
 
@@ -54,6 +57,10 @@ class VtScreen {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string replies_;
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  static int OnTermProp(int prop, void* value, void* user);
+  static int OnBell(void* user);
   // Where Cp437 input stands inside an escape sequence.
   enum class Esc { None, Start, Intermediate, Csi, Osc };
   Esc escState_ = Esc::None;

@@ -1,7 +1,7 @@
 // Draws a known screen on its console and answers keys, for the renderer's
 // end-to-end tests. Keys: c changes one cell, r repaints, s suspends the
-// console (as for the sysop's shell) until a line is typed, q quits; any
-// other key is shown in hex on row 12.
+// console (as for the sysop's shell) until a line is typed, h hides or
+// shows the cursor, q quits; any other key is shown in hex on row 12.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
       if (key == "q") return 0;
       if (key == "c") {
         m.PutCell(10, 40, static_cast<uint8_t>('0' + ++changes % 10), 0x0E);
+      } else if (key == "h") {
+        m.ShowCursor(!m.CursorShown());
       } else if (key == "r") {
         console->Repaint(m);
       } else if (key == "s") {
