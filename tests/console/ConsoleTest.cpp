@@ -23,8 +23,11 @@ bool CornerShown(const VtScreen& s) { return s.CharAt(1, 1) == U'\u2554'; }
 
 std::string Row12(const VtScreen& s) { return s.RowText(12); }
 
-TEST(ConsoleTest, DrawsCellsWithTheirColoursAndGlyphs) {
-  PtyProgram p(ShowOptions());
+// xterm-256color has 16 colours; xterm has 8, the bright ones come as bold.
+class ConsoleColourTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleColourTest, DrawsCellsWithTheirColoursAndGlyphs) {
+  PtyProgram p(ShowOptions({{"TERM", GetParam()}}));
   ASSERT_TRUE(p.WaitFor(CornerShown)) << p.Screen().Dump();
   p.Settle(100);
   const VtScreen& s = p.Screen();
@@ -70,6 +73,11 @@ TEST(ConsoleTest, CursorFollowsTheModel) {
   EXPECT_EQ(p.Screen().CursorRow(), 20);
   EXPECT_EQ(p.Screen().CursorCol(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleColourTest, testing::Values("xterm-256color", "xterm"),
+                         [](const auto& param) {
+                           return std::string(param.param) == "xterm" ? "Xterm" : "Xterm256";
+                         });
 
 TEST(ConsoleTest, SendsOnlyWhatChanged) {
   PtyProgram p(ShowOptions());
