@@ -233,6 +233,9 @@ class CursesConsole final : public Console {
     meta(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
+    // curses would stop drawing halfway whenever a key is waiting; keys
+    // are ours to read, and a held-down key must not freeze the screen.
+    typeahead(-1);
   }
 
   void SetUpColours() {
