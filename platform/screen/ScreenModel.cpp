@@ -141,13 +141,66 @@ struct ParserTables {
   };
   static const Command kCommands[];
   static const size_t kCommandCount;
+  // The commands without a marker, indexed by final byte - 40h.
+  using Run = void (ScreenModel::*)();
+  static const std::array<Run, 0x3F> kPlain;
 };
 
 namespace {
 
-constexpr uint16_t kParamMax = 9999;
 // ANSI numbers its colours red-green-blue by bit, the PC blue-green-red.
 constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The colour state SGR builds on, packed: foreground and background as PC
+// colours 0-7 and four flags. Each SGR number is a mask of bits it keeps and
+// the bits it sets; the attribute byte of every state is looked up.
+constexpr int kFgShift = 0, kBgShift = 3;
+constexpr uint16_t kFgMask = 7 << kFgShift, kBgMask = 7 << kBgShift;
+constexpr uint16_t kBold = 1 << 6, kBlink = 1 << 7, kReverse = 1 << 8, kConceal = 1 << 9;
+constexpr int kSgrStates = 1 << 10;
+constexpr int kSgrCount = 50;
+
+struct SgrEffect {
+  uint16_t keep = 0xFFFF;
+  uint16_t set = 0;
+};
+
+constexpr std::array<SgrEffect, kSgrCount> BuildSgr() {
+  std::array<SgrEffect, kSgrCount> t{};
+  auto on = [&t](int v, uint16_t bit) { t[v] = {static_cast<uint16_t>(~bit), bit}; };
+  auto off = [&t](int v, uint16_t bit) { t[v] = {static_cast<uint16_t>(~bit), 0}; };
+  t[0] = {0, 7 << kFgShift};
+  on(1, kBold);
+  on(5, kBlink);
+  on(7, kReverse);
+  on(8, kConceal);
+  off(22, kBold);
+  off(25, kBlink);
+  off(27, kReverse);
+  for (int c = 0; c < 8; ++c) {
+    t[30 + c] = {static_cast<uint16_t>(~kFgMask), static_cast<uint16_t>(kAnsiToPc[c] << kFgShift)};
+    t[40 + c] = {static_cast<uint16_t>(~kBgMask), static_cast<uint16_t>(kAnsiToPc[c] << kBgShift)};
+  }
+  t[39] = {static_cast<uint16_t>(~kFgMask), 7 << kFgShift};
+  t[49] = {static_cast<uint16_t>(~kBgMask), 0};
+  return t;
+}
+constexpr std::array<SgrEffect, kSgrCount> kSgr = BuildSgr();
+
+// Reverse swaps the colours, bold then brightens the foreground, concealed
+// text takes the background colour.
+constexpr std::array<uint8_t, kSgrStates> BuildAttrOfSgr() {
+  std::array<uint8_t, kSgrStates> t{};
+  for (int s = 0; s < kSgrStates; ++s) {
+    int fg = (s & kFgMask) >> kFgShift, bg = (s & kBgMask) >> kBgShift;
+    if (s & kReverse) std::swap(fg, bg);
+    if (s & kBold) fg |= 8;
+    if (s & kConceal) fg = bg;
+    t[s] = static_cast<uint8_t>(bg << 4 | fg | ((s & kBlink) ? 0x80 : 0));
+  }
+  return t;
+}
+constexpr std::array<uint8_t, kSgrStates> kAttrOfSgr = BuildAttrOfSgr();
 constexpr uint8_t kBlank = ' ';
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -165,8 +218,18 @@ const ParserTables::Command ParserTables::kCommands[] = {
     {'u', 0, &ScreenModel::RestoreCursor},
 };
 const size_t ParserTables::kCommandCount = std::size(kCommands);
+const std::array<ParserTables::Run, 0x3F> ParserTables::kPlain = [] {
+  std::array<Run, 0x3F> plain{};
+  for (const Command& c : kCommands) {
+    if (c.prefix == 0) plain[c.final - 0x40] = c.run;
+  }
+  return plain;
+}();
 
-ScreenModel::ScreenModel() { cells_.fill(Cell{}); }
+ScreenModel::ScreenModel() {
+  cells_.fill(Cell{});
+  for (int r = 0; r < kRows; ++r) rowStart_[r] = static_cast<uint16_t>(r * kCols);
+}
 
 // ---------------------------------------------------------------------------
 // Interpreter
@@ -175,16 +238,62 @@ void ScreenModel::Write(std::string_view bytes) {
   auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint8_t* end = p + bytes.size();
   while (p < end) {
-    if (state_ == State::kGround && *p >= 0x20) {
-      // Art is mostly runs of glyphs between colour changes: take them whole.
-      const uint8_t* q = p + 1;
-      while (q < end && *q >= 0x20) ++q;
-      PrintRun(p, static_cast<size_t>(q - p));
-      p = q;
-      continue;
+    if (state_ == State::kGround) {
+      if (*p >= 0x20) {
+        // Art is mostly runs of glyphs between colour changes: take them whole.
+        const uint8_t* q = p + 1;
+        while (q < end && *q >= 0x20) ++q;
+        PrintRun(p, static_cast<size_t>(q - p));
+        p = q;
+        continue;
+      }
+      if (*p == 0x1B) {
+        if (const uint8_t* q = PlainCsi(p, end)) {
+          p = q;
+          continue;
+        }
+      }
     }
     Step(*p++);
   }
+}
+
+// The sequences art is made of, ESC [ digits-and-semicolons final, taken in
+// one go when the whole sequence is in this write. Anything else (a marker,
+// an intermediate, a control inside, the end of the write) returns nullptr
+// and the bytes go through the state machine, which gives the same result.
+const uint8_t* ScreenModel::PlainCsi(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 3 || p[1] != '[') return nullptr;
+  int count = 0;  // semicolons so far
+  int v = 0;
+  bool any = false;
+  for (const uint8_t* q = p + 2; q < end; ++q) {
+    const uint8_t b = *q;
+    if (b >= '0' && b <= '9') {
+      v = std::min(v * 10 + (b - '0'), static_cast<int>(kParamMax));
+      any = true;
+    } else if (b == ';') {
+      if (count < kMaxParams) params_[count] = static_cast<uint16_t>(v);
+      ++count;
+      v = 0;
+      any = true;
+    } else if (b >= 0x40 && b <= 0x7E) {
+      if (count < kMaxParams) params_[count] = static_cast<uint16_t>(v);
+      paramCount_ = any ? std::min(count + 1, kMaxParams + 1) : 0;
+      subParams_ = 0;
+      prefix_ = 0;
+      hasInter_ = false;
+      if (b == 'm') {
+        Sgr();  // nearly every sequence in art
+      } else {
+        CsiDispatch(b);
+      }
+      return q + 1;
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 void ScreenModel::Step(uint8_t b) {
@@ -285,6 +394,10 @@ int ScreenModel::Param(int i, int dflt) const {
 
 void ScreenModel::CsiDispatch(uint8_t final) {
   if (hasInter_) return;
+  if (prefix_ == 0) {
+    if (const auto run = ParserTables::kPlain[final - 0x40]) (this->*run)();
+    return;
+  }
   const auto* begin = ParserTables::kCommands;
   const auto* end = begin + ParserTables::kCommandCount;
   const auto* it =
@@ -319,16 +432,15 @@ void ScreenModel::EraseDisplay() { ClearWindow(attr_); }
 
 void ScreenModel::EraseInLine() {
   IntoWindow();
-  const int line = (row_ - 1) * kCols;
   switch (ParamCount() ? params_[0] : 0) {
     case 0:
-      Fill(line + col_ - 1, line + kCols, attr_);
+      FillRow(row_, col_, kCols, attr_);
       break;
     case 1:
-      Fill(line, line + col_, attr_);
+      FillRow(row_, 1, col_, attr_);
       break;
     case 2:
-      Fill(line, line + kCols, attr_);
+      FillRow(row_, 1, kCols, attr_);
       break;
     default:
       break;
@@ -357,69 +469,24 @@ void ScreenModel::SetModes(bool on) {
 
 void ScreenModel::Sgr() {
   const int n = std::max(1, ParamCount());
+  uint16_t sgr = sgr_;
   for (int i = 0; i < n; ++i) {
     const int v = i < ParamCount() ? params_[i] : 0;
-    switch (v) {
-      case 0:
-        bold_ = blink_ = reverse_ = conceal_ = false;
-        fg_ = 7;
-        bg_ = 0;
-        break;
-      case 1:
-        bold_ = true;
-        break;
-      case 5:
-        blink_ = true;
-        break;
-      case 7:
-        reverse_ = true;
-        break;
-      case 8:
-        conceal_ = true;
-        break;
-      case 22:
-        bold_ = false;
-        break;
-      case 25:
-        blink_ = false;
-        break;
-      case 27:
-        reverse_ = false;
-        break;
-      case 39:
-        fg_ = 7;
-        break;
-      case 49:
-        bg_ = 0;
-        break;
-      case 38:
-      case 48:
-        // Extended colours are not ours to show, but their arguments must
-        // not be taken for attributes (the 5 of 38;5;n is no blink).
-        if (!(subParams_ & (1u << i)) && i + 1 < n) {
-          if (params_[i + 1] == 5)
-            i += 2;
-          else if (params_[i + 1] == 2)
-            i += 4;
-        }
-        break;
-      default:
-        if (v >= 30 && v <= 37)
-          fg_ = kAnsiToPc[v - 30];
-        else if (v >= 40 && v <= 47)
-          bg_ = kAnsiToPc[v - 40];
-        break;
+    if (v < kSgrCount) {
+      sgr = static_cast<uint16_t>((sgr & kSgr[v].keep) | kSgr[v].set);
+    }
+    if ((v == 38 || v == 48) && !(subParams_ & (1u << i)) && i + 1 < n) {
+      // Extended colours are not ours to show, but their arguments must not
+      // be taken for attributes (the 5 of 38;5;n is no blink).
+      if (params_[i + 1] == 5) {
+        i += 2;
+      } else if (params_[i + 1] == 2) {
+        i += 4;
+      }
     }
   }
-  UpdateAttr();
-}
-
-void ScreenModel::UpdateAttr() {
-  int fg = fg_, bg = bg_;
-  if (reverse_) std::swap(fg, bg);
-  if (bold_) fg |= 8;
-  if (conceal_) fg = bg;
-  attr_ = static_cast<uint8_t>(bg << 4 | fg | (blink_ ? 0x80 : 0));
+  sgr_ = sgr;
+  attr_ = kAttrOfSgr[sgr];
 }
 
 // ---------------------------------------------------------------------------
@@ -428,18 +495,19 @@ void ScreenModel::UpdateAttr() {
 void ScreenModel::PrintRun(const uint8_t* p, size_t n) {
   while (n > 0) {
     IntoWindow();
-    const int at = (row_ - 1) * kCols + (col_ - 1);
     const size_t room = static_cast<size_t>(kCols - col_ + 1);
     const size_t k = std::min(n, room);
-    Cell* c = &cells_[at];
-    for (size_t i = 0; i < k; ++i) c[i] = Cell{p[i], attr_};
+    const uint8_t attr = attr_;  // a local: cell stores could alias the member
+    Cell* c = RowCells(row_) + (col_ - 1);
+    for (size_t i = 0; i < k; ++i) c[i] = Cell{p[i], attr};
+    const int at = ScreenIndex(row_, col_);
     Damage(at, at + static_cast<int>(k));
     col_ += static_cast<int>(k);
     if (col_ <= kCols) return;  // the run ended inside the row
     if (!wrap_) {
       // Without wrapping everything past the last column lands on it.
       col_ = kCols;
-      if (n > k) c[k - 1] = Cell{p[n - 1], attr_};
+      if (n > k) c[k - 1] = Cell{p[n - 1], attr};
       return;
     }
     p += k;
@@ -464,20 +532,31 @@ void ScreenModel::NextLine() {
   LineFeed();
 }
 
+// Rows are reached through rowStart_, so a scroll moves 25 numbers, not
+// 4000 bytes: the row that falls off the top becomes the new bottom row.
 void ScreenModel::ScrollWindow() {
-  const int first = (top_ - 1) * kCols;
-  const int last = (bottom_ - 1) * kCols;  // start of the bottom row
-  std::memmove(&cells_[first], &cells_[first + kCols], sizeof(Cell) * (last - first));
-  for (int i = last; i < last + kCols; ++i) cells_[i] = Cell{kBlank, attr_};
-  Damage(first, last + kCols);
+  const uint16_t gone = rowStart_[top_ - 1];
+  std::copy(rowStart_.begin() + top_, rowStart_.begin() + bottom_, rowStart_.begin() + top_ - 1);
+  rowStart_[bottom_ - 1] = gone;
+  FillRow(bottom_, 1, kCols, attr_);
+  Damage(ScreenIndex(top_, 1), ScreenIndex(bottom_, kCols) + 1);
 }
 
-void ScreenModel::Fill(int from, int to, uint8_t attr) {
-  for (int i = from; i < to; ++i) cells_[i] = Cell{kBlank, attr};
-  Damage(from, to);
+void ScreenModel::FillRow(int row, int first, int last, uint8_t attr) {
+  Cell* c = RowCells(row);
+  for (int col = first; col <= last; ++col) c[col - 1] = Cell{kBlank, attr};
+  Damage(ScreenIndex(row, first), ScreenIndex(row, last) + 1);
+}
+
+void ScreenModel::FillRows(int top, int bottom, uint8_t attr) {
+  for (int row = top; row <= bottom; ++row) FillRow(row, 1, kCols, attr);
 }
 
 void ScreenModel::Damage(int from, int to) {
+  if ((from >> 6) == ((to - 1) >> 6)) {  // the usual short run, inside one word
+    damage_[from >> 6] |= (~uint64_t{0} >> (64 - (to - from))) << (from & 63);
+    return;
+  }
   while (from < to) {
     const int word = from >> 6, bit = from & 63;
     const int n = std::min(64 - bit, to - from);
@@ -489,11 +568,12 @@ void ScreenModel::Damage(int from, int to) {
 
 void ScreenModel::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
   if (row < 1 || row > kRows || col < 1 || col > kCols) return;
-  const int at = (row - 1) * kCols + (col - 1);
+  Cell& at = RowCells(row)[col - 1];
   const Cell cell{ch, attr};
-  if (cells_[at] == cell) return;
-  cells_[at] = cell;
-  Damage(at, at + 1);
+  if (at == cell) return;
+  at = cell;
+  const int i = ScreenIndex(row, col);
+  Damage(i, i + 1);
 }
 
 // The BIOS teletype: CR, LF, BS and BEL act, everything else is drawn, and
@@ -516,9 +596,9 @@ void ScreenModel::Teletype(uint8_t ch) {
       break;
   }
   IntoWindow();
-  const int at = (row_ - 1) * kCols + (col_ - 1);
-  cells_[at] = Cell{ch, attr_};
-  Damage(at, at + 1);
+  RowCells(row_)[col_ - 1] = Cell{ch, attr_};
+  const int i = ScreenIndex(row_, col_);
+  Damage(i, i + 1);
   if (++col_ > kCols) NextLine();
 }
 
@@ -531,11 +611,8 @@ void ScreenModel::ShowCursor(bool shown) { cursorShown_ = shown; }
 
 void ScreenModel::SetAttr(uint8_t attr) {
   attr_ = attr;
-  fg_ = attr & 7;
-  bold_ = (attr & 8) != 0;
-  bg_ = (attr >> 4) & 7;
-  blink_ = (attr & 0x80) != 0;
-  reverse_ = conceal_ = false;
+  sgr_ = static_cast<uint16_t>((attr & 7) << kFgShift | ((attr >> 4) & 7) << kBgShift |
+                               ((attr & 8) ? kBold : 0) | ((attr & 0x80) ? kBlink : 0));
 }
 
 void ScreenModel::SetWindow(int top, int bottom) {
@@ -547,21 +624,24 @@ void ScreenModel::SetWindow(int top, int bottom) {
 }
 
 void ScreenModel::Clear(uint8_t attr) {
-  Fill(0, kCells, attr);
+  FillRows(1, kRows, attr);
   row_ = top_;
   col_ = 1;
 }
 
 void ScreenModel::ClearWindow(uint8_t attr) {
-  Fill((top_ - 1) * kCols, bottom_ * kCols, attr);
+  FillRows(top_, bottom_, attr);
   row_ = top_;
   col_ = 1;
 }
 
 std::array<uint16_t, 2000> ScreenModel::Save() const {
   std::array<uint16_t, 2000> words{};
-  for (int i = 0; i < kCells; ++i) {
-    words[i] = static_cast<uint16_t>(cells_[i].Ch | cells_[i].Attr << 8);
+  for (int row = 1; row <= kRows; ++row) {
+    const Cell* c = RowCells(row);
+    for (int col = 1; col <= kCols; ++col) {
+      words[ScreenIndex(row, col)] = static_cast<uint16_t>(c[col - 1].Ch | c[col - 1].Attr << 8);
+    }
   }
   return words;
 }

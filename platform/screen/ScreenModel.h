@@ -47,7 +47,7 @@ class ScreenModel {
   void Clear(uint8_t attr);        // whole screen, cursor home of window
   void ClearWindow(uint8_t attr);  // the printing window only, cursor home of window
 
-  const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  const Cell& At(int row, int col) const { return cells_[rowStart_[row - 1] + (col - 1)]; }
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
   bool CursorShown() const { return cursorShown_; }
@@ -86,6 +86,8 @@ class ScreenModel {
   static constexpr int kDamageWords = (kCells + 63) / 64;
 
   // Interpreter pieces.
+  static constexpr uint16_t kParamMax = 9999;
+  const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
   void Step(uint8_t b);
   void Control(uint8_t b, bool drawOthers);
   void CsiReset();
@@ -106,7 +108,6 @@ class ScreenModel {
   void ModeReset();
   void SetModes(bool on);
   void Sgr();
-  void UpdateAttr();
 
   // Screen pieces.
   void PrintRun(const uint8_t* p, size_t n);  // glyphs at the cursor, wrap rules
@@ -114,10 +115,15 @@ class ScreenModel {
   void LineFeed();
   void NextLine();  // column 1 of the next row, scrolling at the window bottom
   void ScrollWindow();
-  void Fill(int from, int to, uint8_t attr);  // cell indexes, to exclusive
-  void Damage(int from, int to);
+  void FillRow(int row, int first, int last, uint8_t attr);  // columns first..last
+  void FillRows(int top, int bottom, uint8_t attr);
+  void Damage(int from, int to);  // screen indexes, to exclusive
+  Cell* RowCells(int row) { return &cells_[rowStart_[row - 1]]; }
+  const Cell* RowCells(int row) const { return &cells_[rowStart_[row - 1]]; }
+  static int ScreenIndex(int row, int col) { return (row - 1) * kCols + (col - 1); }
 
-  std::array<Cell, kCells> cells_;
+  std::array<Cell, kCells> cells_;          // the rows in any order
+  std::array<uint16_t, kRows> rowStart_{};  // where each screen row's cells begin
   std::array<uint64_t, kDamageWords> damage_{};
   int row_ = 1, col_ = 1;
   int top_ = 1, bottom_ = 25;
@@ -128,8 +134,7 @@ class ScreenModel {
   State state_ = State::kGround;
   int savedRow_ = 1, savedCol_ = 1;
   bool wrap_ = true;
-  bool bold_ = false, blink_ = false, reverse_ = false, conceal_ = false;
-  int fg_ = 7, bg_ = 0;
+  uint16_t sgr_ = 7;  // colours and flags SGR builds on, packed (see the source)
   std::array<uint16_t, kMaxParams> params_{};
   int paramCount_ = 0;       // parameters begun so far
   uint32_t subParams_ = 0;   // bit i: parameter i had ':' sub-parameters
