@@ -5,7 +5,7 @@
 # stay out of the checked-in demo.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-door="$root/build/glintdoor"
+door="${GLINTDOOR:-$root/build/glintdoor}"  # GLINTDOOR: another build of the door
 if [ ! -x "$door" ]; then
   echo "demo: $door is missing; run 'make build' first" >&2
   exit 1
