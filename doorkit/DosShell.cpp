@@ -22,6 +22,19 @@ std::string SysopShell() {
   return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
 }
 
+// A shell needs a line to edit: a terminal left without canonical input
+// (the door was started from a program that keeps it raw) gets the usual
+// cooked settings. The console puts its own back when the shell is done.
+void CookedForShell(int tty) {
+  termios t{};
+  if (tcgetattr(tty, &t) != 0 || (t.c_lflag & ICANON) != 0) return;
+  t.c_iflag |= ICRNL | BRKINT;
+  t.c_iflag &= ~(INLCR | IGNCR);
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  tcsetattr(tty, TCSANOW, &t);
+}
+
 // In the child: the terminal becomes the shell's standard streams, the
 // door's own descriptors (the caller's line among them) stay behind, and the
 // signals the door ignores or catches are the shell's again.
@@ -32,6 +45,7 @@ std::string SysopShell() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  CookedForShell(tty);
   dup2(tty, 0);
   dup2(tty, 1);
   dup2(tty, 2);
