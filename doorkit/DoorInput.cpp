@@ -14,11 +14,6 @@ namespace glintra {
 
 namespace {
 
-// A lone ESC from the console becomes the Escape key once nothing follows
-// it for a moment; a wait must not sleep past that moment.
-constexpr int kEscapeRecheckMs = 60;
-bool consoleHasPending = false;
-
 bool IsPrintable(const std::string& key) {
   if (key.size() != 1) return false;
   const auto c = static_cast<unsigned char>(key[0]);
@@ -82,10 +77,13 @@ void WaitForInput(int timeoutMs, bool withConsole) {
     consoleIndex = static_cast<int>(count);
     fds[count++] = {rt.TheConsole->PollFd(), POLLIN, 0};
   }
-  if (consoleHasPending && timeoutMs > kEscapeRecheckMs) timeoutMs = kEscapeRecheckMs;
-  const int ready = DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
-  consoleHasPending =
-      ready > 0 && consoleIndex >= 0 && (fds[consoleIndex].revents & POLLIN) != 0;
+  // A lone ESC from the console becomes the Escape key once nothing follows
+  // it for a moment; the wait must not sleep past that moment.
+  if (consoleIndex >= 0) {
+    const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
+    if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
+  }
+  DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
 }
 
 int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
