@@ -240,11 +240,7 @@ void ScreenModel::Write(std::string_view bytes) {
   while (p < end) {
     if (state_ == State::kGround) {
       if (*p >= 0x20) {
-        // Art is mostly runs of glyphs between colour changes: take them whole.
-        const uint8_t* q = p + 1;
-        while (q < end && *q >= 0x20) ++q;
-        PrintRun(p, static_cast<size_t>(q - p));
-        p = q;
+        p = PrintFrom(p, end);
         continue;
       }
       if (*p == 0x1B) {
@@ -252,17 +248,51 @@ void ScreenModel::Write(std::string_view bytes) {
           p = q;
           continue;
         }
+      } else if (*p == '\r') {  // every line of art ends in CR LF
+        col_ = 1;
+        ++p;
+        continue;
       }
     }
     Step(*p++);
   }
 }
 
+// Art is mostly short runs of glyphs between colour changes: a run is
+// copied straight into its row, up to the first control byte or the end of
+// the row, whichever comes first.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::PrintFrom(const uint8_t* p,
+                                                                    const uint8_t* end) {
+  IntoWindow();
+  const uint8_t attr = attr_;  // a local: cell stores could alias the member
+  Cell* cells = RowCells(row_);
+  const int first = col_;
+  const uint8_t* stop = end - p > kCols - first + 1 ? p + (kCols - first + 1) : end;
+  Cell* c = cells + (first - 1);
+  while (p < stop && *p >= 0x20) *c++ = Cell{*p++, attr};
+  const int col = first + static_cast<int>(c - (cells + (first - 1)));
+  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  if (col <= kCols) {
+    col_ = col;
+  } else if (wrap_) {
+    NextLine();
+  } else {
+    // Without wrapping everything past the last column lands on it.
+    col_ = kCols;
+    const uint8_t* q = p;
+    while (q < end && *q >= 0x20) ++q;
+    if (q != p) cells[kCols - 1] = Cell{q[-1], attr};
+    p = q;
+  }
+  return p;
+}
+
 // The sequences art is made of, ESC [ digits-and-semicolons final, taken in
 // one go when the whole sequence is in this write. Anything else (a marker,
 // an intermediate, a control inside, the end of the write) returns nullptr
 // and the bytes go through the state machine, which gives the same result.
-const uint8_t* ScreenModel::PlainCsi(const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::PlainCsi(const uint8_t* p,
+                                                                   const uint8_t* end) {
   if (end - p < 3 || p[1] != '[') return nullptr;
   int count = 0;  // semicolons so far
   int v = 0;
@@ -467,7 +497,7 @@ void ScreenModel::SetModes(bool on) {
   }
 }
 
-void ScreenModel::Sgr() {
+[[gnu::always_inline]] inline void ScreenModel::Sgr() {
   const int n = std::max(1, ParamCount());
   uint16_t sgr = sgr_;
   for (int i = 0; i < n; ++i) {
@@ -516,7 +546,7 @@ void ScreenModel::PrintRun(const uint8_t* p, size_t n) {
   }
 }
 
-void ScreenModel::IntoWindow() { row_ = Clamp(row_, top_, bottom_); }
+[[gnu::always_inline]] inline void ScreenModel::IntoWindow() { row_ = Clamp(row_, top_, bottom_); }
 
 void ScreenModel::LineFeed() {
   IntoWindow();
@@ -552,7 +582,7 @@ void ScreenModel::FillRows(int top, int bottom, uint8_t attr) {
   for (int row = top; row <= bottom; ++row) FillRow(row, 1, kCols, attr);
 }
 
-void ScreenModel::Damage(int from, int to) {
+[[gnu::always_inline]] inline void ScreenModel::Damage(int from, int to) {
   if ((from >> 6) == ((to - 1) >> 6)) {  // the usual short run, inside one word
     damage_[from >> 6] |= (~uint64_t{0} >> (64 - (to - from))) << (from & 63);
     return;

@@ -87,6 +87,7 @@ class ScreenModel {
 
   // Interpreter pieces.
   static constexpr uint16_t kParamMax = 9999;
+  const uint8_t* PrintFrom(const uint8_t* p, const uint8_t* end);
   const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
   void Step(uint8_t b);
   void Control(uint8_t b, bool drawOthers);
