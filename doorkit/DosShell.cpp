@@ -67,7 +67,8 @@ void RunShell(const std::string& ttyPath) {
   bool foreground = tcgetpgrp(tty) == getpgrp();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInt {}, oldQuit {}, oldTtou {};
+  struct sigaction oldInt {
+  }, oldQuit{}, oldTtou{};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
   sigaction(SIGTTOU, &ignore, &oldTtou);

@@ -41,8 +41,8 @@ void SysopChat() {
   const std::string answer = s.Answer;
 
   DoorCls(0);
-  DoorPrint("Sysop CHAT active at " + HoursAndMinutes(), 15, 0, 0, 0, s.CurRow, s.CurCol, 1, 0,
-            0, 0);
+  DoorPrint("Sysop CHAT active at " + HoursAndMinutes(), 15, 0, 0, 0, s.CurRow, s.CurCol, 1, 0, 0,
+            0);
   const int chatStart = DoorClock().MinuteOfDay();
   s.ChatActive = 1;
   s.CurRow = 3;

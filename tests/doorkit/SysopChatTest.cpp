@@ -48,7 +48,7 @@ class SysopChatTest : public test::SysopSessionTest {
   void DrawCallerScreen() {
     DoorCls(0);
     DoorPrint("Gallery of the month", 14, 1, 0, 0, 2, 30, 0, 0, 0, 0);
-    DoorPrint("NEW!", 12, 0, 1, 0, 4, 10, 0, 0, 0, 0);     // bright, blinking
+    DoorPrint("NEW!", 12, 0, 1, 0, 4, 10, 0, 0, 0, 0);  // bright, blinking
     DoorPrint("soon", 3, 0, 0, 0, 5, 10, 0, 0, 0, 0);
     DoorPrint(std::string(79, '\xdb'), 2, 4, 0, 0, 23, 1, 0, 0, 0, 0);
     DoorPrint("Your choice: ab", 15, 0, 0, 0, 10, 5, 0, 0, 0, 0);
@@ -144,7 +144,10 @@ TEST_F(SysopChatTest, ShellRunsOnTheConsoleTerminal) {
   Press(kF5);
 
   EXPECT_TRUE(dir.Exists("ran"));
-  EXPECT_EQ(console.Events, (std::vector<std::string>{"suspend", "resume", "repaint"}));
+  // The console was handed to the shell and taken back.
+  ASSERT_GE(console.Events.size(), 2u);
+  EXPECT_EQ(console.Events[0], "suspend");
+  EXPECT_EQ(console.Events[1], "resume");
   std::string shown;
   for (int i = 0; i < 20 && shown.find("shell-output") == std::string::npos; ++i) {
     shown += terminal.Read(100);

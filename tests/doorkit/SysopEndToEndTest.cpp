@@ -31,6 +31,7 @@ constexpr const char* kF8 = "\x1b[19~";
 constexpr const char* kF10 = "\x1b[21~";
 
 std::string DoorSys() {
+  // clang-format off
   const std::vector<std::string> lines = {
       "COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "Jane Caller",
       "Testville", "555-0100", "555-0101", "SECRET", "50", "12", "03/15/96", "3600", "60", "GR",
@@ -38,6 +39,7 @@ std::string DoorSys() {
       "9999", "01/01/70", "C:\\BBS\\", "C:\\BBS\\GEN\\", "The Sysop", "", "00:00", "Y", "N", "Y",
       "7", "0", "12/01/26", "09:50", "08:00", "999", "0", "100", "200", "a comment",
       "2", "12"};
+  // clang-format on
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -82,8 +84,11 @@ TEST(SysopLocalTest, TimeKeysShellAndF8OnTheDoorsOwnTerminal) {
   PtyProgram::Options options;
   options.argv = {kDoor, "LOCAL"};
   options.cwd = dir.Path();
-  options.env = {{"GLINTRA_CLOCK", kClock}, {"TERM", "xterm"},          {"LANG", "C.UTF-8"},
-                 {"SHELL", "/bin/sh"},    {"PS1", "sysop-shell> "}};
+  options.env = {{"GLINTRA_CLOCK", kClock},
+                 {"TERM", "xterm"},
+                 {"LANG", "C.UTF-8"},
+                 {"SHELL", "/bin/sh"},
+                 {"PS1", "sysop-shell> "}};
   options.input = VtScreen::Input::Utf8;
   PtyProgram door(options);
   ASSERT_TRUE(door.WaitForText("Say:")) << door.Screen().Dump();
@@ -102,8 +107,9 @@ TEST(SysopLocalTest, TimeKeysShellAndF8OnTheDoorsOwnTerminal) {
   EXPECT_TRUE(door.WaitForRaw("shell-was-here\r\n"));
   ASSERT_TRUE(door.WaitForText("to Continue")) << door.Screen().Dump();
   door.Send("\r");
-  ASSERT_TRUE(door.WaitFor([](const VtScreen& s) { return s.RowText(2).find("Sysop Door") != std::string::npos; }))
-      << door.Screen().Dump();
+  ASSERT_TRUE(door.WaitFor([](const VtScreen& s) {
+    return s.RowText(2).find("Sysop Door") != std::string::npos;
+  })) << door.Screen().Dump();
   door.Send(kUp);
   EXPECT_TRUE(door.WaitFor([](const VtScreen& s) { return s.Text(25, 70, 4) == "1014"; }))
       << door.Screen().Dump();
@@ -122,12 +128,9 @@ class SysopRemoteTest : public ::testing::Test {
     PtyProgram::Options options;
     options.argv = {kDoor, "SYSOP.CFG", "/FD"};
     options.cwd = dir_.Path();
-    options.env = {{"GLINTRA_CLOCK", kClock},
-                   {"GLINTRA_CONSOLE", console_.SlavePath()},
-                   {"TERM", "xterm"},
-                   {"LANG", "C.UTF-8"},
-                   {"SHELL", "/bin/sh"},
-                   {"PS1", "sysop-shell> "}};
+    options.env = {{"GLINTRA_CLOCK", kClock}, {"GLINTRA_CONSOLE", console_.SlavePath()},
+                   {"TERM", "xterm"},         {"LANG", "C.UTF-8"},
+                   {"SHELL", "/bin/sh"},      {"PS1", "sysop-shell> "}};
     door_ = std::make_unique<PtyProgram>(options);
     ASSERT_TRUE(door_->WaitForText("Say:")) << door_->Screen().Dump();
     ASSERT_TRUE(ConsoleShows([](const VtScreen& s) { return s.Text(25, 71, 3) == " 60"; }))
@@ -145,15 +148,15 @@ class SysopRemoteTest : public ::testing::Test {
     return false;
   }
   bool ConsoleRaw(const std::string& text, int timeoutMs = 10000) {
-    return ConsoleShows([&](const VtScreen&) { return consoleRaw_.find(text) != std::string::npos; },
-                        timeoutMs);
+    return ConsoleShows(
+        [&](const VtScreen&) { return consoleRaw_.find(text) != std::string::npos; }, timeoutMs);
   }
   void SysopTypes(const std::string& keys) { console_.Write(keys); }
   bool CallerSees(const std::string& text) { return door_->WaitForText(text); }
   void CallerWaitsForCursor(int row, int col) {
-    EXPECT_TRUE(door_->WaitFor(
-        [&](const VtScreen& s) { return s.CursorRow() == row && s.CursorCol() == col; }))
-        << door_->Screen().Dump();
+    EXPECT_TRUE(door_->WaitFor([&](const VtScreen& s) {
+      return s.CursorRow() == row && s.CursorCol() == col;
+    })) << door_->Screen().Dump();
   }
 
   TempDir dir_;
@@ -183,7 +186,8 @@ TEST_F(SysopRemoteTest, ChatWrapsLongLinesAndGivesTheScreenBack) {
 
   SysopTypes(kF10);
   ASSERT_TRUE(CallerSees("Sysop CHAT active at 10:00")) << door_->Screen().Dump();
-  ASSERT_TRUE(ConsoleShows([](const VtScreen& s) { return s.RowText(1).find("CHAT") != std::string::npos; }));
+  ASSERT_TRUE(ConsoleShows(
+      [](const VtScreen& s) { return s.RowText(1).find("CHAT") != std::string::npos; }));
   door_->Send("hello sysop\r");
   ASSERT_TRUE(CallerSees("hello sysop")) << door_->Screen().Dump();
   const std::string line =

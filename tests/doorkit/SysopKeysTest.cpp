@@ -89,8 +89,8 @@ TEST_F(SysopKeysTest, NextCallerFlagOnlyForPcboardSessions) {
     int Kind;
     std::string AfterX, AfterXX, AfterN;
   };
-  const Case cases[] = {{1, "X", " ", "N"}, {2, "X", " ", "N"}, {3, " ", " ", " "},
-                        {6, " ", " ", " "}};
+  const Case cases[] = {
+      {1, "X", " ", "N"}, {2, "X", " ", "N"}, {3, " ", " ", " "}, {6, " ", " ", " "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
     Session().DropFileKind = c.Kind;
@@ -184,8 +184,8 @@ TEST(SplitAttrTest, ForegroundBackgroundAndBlink) {
   struct Case {
     int Attr, Fg, Bg;
   };
-  const Case cases[] = {{0x07, 7, 0}, {0x1E, 14, 1}, {0x9C, 28, 1}, {0x8F, 31, 0},
-                        {0xF0, 16, 7}, {0x70, 0, 7}, {0xFF, 31, 7}, {0x00, 0, 0}};
+  const Case cases[] = {{0x07, 7, 0},  {0x1E, 14, 1}, {0x9C, 28, 1}, {0x8F, 31, 0},
+                        {0xF0, 16, 7}, {0x70, 0, 7},  {0xFF, 31, 7}, {0x00, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Attr);
     int fg = -1, bg = -1;
