@@ -16,7 +16,7 @@ namespace glintra {
 inline constexpr int kGallerySlots = 100;
 inline constexpr size_t kGalleryRecordLength = 800;  // ANSIINFO.DAT: 100 names of 8
 inline constexpr size_t kGalleryNameLength = 8;
-inline constexpr size_t kPlayerRecordLength = 43;    // PLAYERS.DAT
+inline constexpr size_t kPlayerRecordLength = 43;  // PLAYERS.DAT
 inline constexpr size_t kPlayerNameLength = 30;
 inline constexpr size_t kPlayerBookmarkOffset = 30;
 inline constexpr size_t kPlayerBookmarkLength = 3;
@@ -70,12 +70,12 @@ void SaveBookmark();
 // The file work under FindCaller and SaveBookmark, free of the session so
 // that it can be driven on its own.
 std::string MakePlayerRecord(std::string_view name, int bookmark, std::string_view date);
-// The record number of the first record whose name is userName (trimmed,
-// letter case ignored), 0 when none; the record itself in *record.
+// The first record whose name is userName (both trimmed, letter case
+// ignored), looked up under a shared lock.
 struct PlayerLookup {
-  int64_t RecNo = 0;      // 0: not found
-  int64_t Count = 0;      // whole records in the file
-  std::string Record;     // the record found
+  int64_t RecNo = 0;   // 0: not found
+  int64_t Count = 0;   // whole records in the file
+  std::string Record;  // the record found
 };
 PlayerLookup LookUpPlayer(std::string_view playersPath, std::string_view userName);
 // Writes the caller's bookmark under an exclusive lock: at the caller's own

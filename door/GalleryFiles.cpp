@@ -19,9 +19,7 @@ std::string Fit(std::string_view text, size_t length) {
   return out;
 }
 
-std::string_view NameField(std::string_view record) {
-  return record.substr(0, kPlayerNameLength);
-}
+std::string_view NameField(std::string_view record) { return record.substr(0, kPlayerNameLength); }
 
 bool SameCaller(std::string_view nameField, std::string_view userName) {
   return UpperAscii(TrimBlanks(nameField)) == UpperAscii(TrimBlanks(userName));
@@ -50,13 +48,12 @@ GalleryState& Gallery() {
 
 void ReadSetup() {
   GalleryState& g = Gallery();
-  TextReader setup("SETUP.DAT");  // 53 when missing
+  TextReader setup("SETUP.DAT");             // 53 when missing
   g.DataDir = TrimBlanks(setup.ReadLine());  // 62 when empty
   g.PlayersPath = g.DataDir + "PLAYERS.DAT";
 }
 
-int DecodeGalleryRecord(std::string_view record,
-                        std::array<std::string, kGallerySlots + 1>& list) {
+int DecodeGalleryRecord(std::string_view record, std::array<std::string, kGallerySlots + 1>& list) {
   // Names are packed towards slot 1, so a hole left by some other editor
   // never puts an empty name in front of the viewer.
   int count = 0;

@@ -140,8 +140,7 @@ std::vector<std::string> ViewMenuLines() {
                       .Raw("\x1b[0;34m")
                       .Put(cp::kHorizontal, 2)
                       .Str());
-  lines.push_back(
-      ArtLine(13).Raw("\x1b[0;34m").Put(cp::kTeeRight).Put(cp::kHorizontal, 6).Str());
+  lines.push_back(ArtLine(13).Raw("\x1b[0;34m").Put(cp::kTeeRight).Put(cp::kHorizontal, 6).Str());
   return lines;
 }
 
@@ -165,21 +164,23 @@ const Letter kLogo[] = {
     {52, 4, {"F--7", "|  |", "+--#", "|  |", "u  u"}},  // A
 };
 
+struct StandIn {
+  char ch;
+  unsigned char glyph;
+};
+
+constexpr StandIn kStandIns[] = {
+    {'F', cp::kDblTopLeft},     {'7', cp::kDblTopRight},   {'L', cp::kDblBottomLeft},
+    {'J', cp::kDblBottomRight}, {'-', cp::kDblHorizontal}, {'|', cp::kDblVertical},
+    {'+', cp::kDblTeeRight},    {'#', cp::kDblTeeLeft},    {'T', cp::kDblTeeDown},
+    {'i', cp::kDblDownSingle},  {'u', cp::kDblUpSingle},
+};
+
 unsigned char LogoGlyph(char standIn) {
-  switch (standIn) {
-    case 'F': return cp::kDblTopLeft;
-    case '7': return cp::kDblTopRight;
-    case 'L': return cp::kDblBottomLeft;
-    case 'J': return cp::kDblBottomRight;
-    case '-': return cp::kDblHorizontal;
-    case '|': return cp::kDblVertical;
-    case '+': return cp::kDblTeeRight;
-    case '#': return cp::kDblTeeLeft;
-    case 'T': return cp::kDblTeeDown;
-    case 'i': return cp::kDblDownSingle;
-    case 'u': return cp::kDblUpSingle;
-    default: return 0;
+  for (const StandIn& s : kStandIns) {
+    if (s.ch == standIn) return s.glyph;
   }
+  return 0;
 }
 
 // The logo's glyph at a screen cell, 0 for fill.
@@ -254,13 +255,23 @@ std::string Centred(std::string_view text, int width) {
   return out;
 }
 
+// The three lines about the maker, rows 13-15 of the box.
+struct RowText {
+  int row;
+  const char* text;
+};
+
+constexpr RowText kCompanyLines[] = {
+    {13, "Glintra"},
+    {14, "An ANSI gallery door"},
+    {15, "for BBS systems on Linux"},
+};
+
 std::string_view CompanyText(int row) {
-  switch (row) {
-    case 13: return "Glintra";
-    case 14: return "An ANSI gallery door";
-    case 15: return "for BBS systems on Linux";
-    default: return {};
+  for (const RowText& line : kCompanyLines) {
+    if (line.row == row) return line.text;
   }
+  return {};
 }
 
 ArtLine CompanyRow(int row) {

@@ -47,8 +47,8 @@ void ViewCommand() {
   GalleryState& g = Gallery();
   ViewerState& view = g.View;
   Print("ANSI:", 14, 0, 22, 22, 0);
-  Print(std::to_string(view.CurrentScreen) + " of " + std::to_string(g.GalleryCount) + "  ", 15,
-        0, 22, 28, 0);
+  Print(std::to_string(view.CurrentScreen) + " of " + std::to_string(g.GalleryCount) + "  ", 15, 0,
+        22, 28, 0);
   for (;;) {
     Print(" ", 15, 0, 22, 11, 0);
     switch (StepView(view, AskKey("NPQ", 15, 0, 0, 15, 22, 11), g.GalleryCount)) {

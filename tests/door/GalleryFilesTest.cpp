@@ -40,7 +40,11 @@ TEST(GalleryListTest, SlotsBecomeScreenFileNames) {
       {"blanks around a name", {"  ABC   "}, {"ABC.ANS"}},
       {"eight characters", {"SUNSET12"}, {"SUNSET12.ANS"}},
       {"a hole is closed up", {"ONE", "", "TWO"}, {"ONE.ANS", "TWO.ANS"}},
-      {"bytes above 127 kept", {"\x8e" "B"}, {"\x8e" "B.ANS"}},
+      {"bytes above 127 kept",
+       {"\x8e"
+        "B"},
+       {"\x8e"
+        "B.ANS"}},
       {"all blank", {}, {}},
   };
   for (const Case& c : cases) {
@@ -125,8 +129,7 @@ TEST(PlayerRecordTest, FieldsArePaddedAndCut) {
   EXPECT_EQ(MakePlayerRecord("A", 100, "01-02-2027"),
             "A                             10001-02-2027");
   std::string longName(35, 'x');
-  EXPECT_EQ(MakePlayerRecord(longName, 0, "12-23-2026"),
-            std::string(30, 'x') + "0  12-23-2026");
+  EXPECT_EQ(MakePlayerRecord(longName, 0, "12-23-2026"), std::string(30, 'x') + "0  12-23-2026");
   EXPECT_EQ(MakePlayerRecord("A", 0, "").size(), 43u);
 }
 

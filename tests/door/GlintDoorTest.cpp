@@ -25,13 +25,32 @@ constexpr const char* kClock = "2026-12-23 10:00:00*20";
 constexpr const char* kToday = "12-23-2026";
 
 std::string DoorSys(const std::string& user, const std::string& graphics) {
-  const std::vector<std::string> lines = {
-      "COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", user,
-      "Testville", "555-0100", "555-0101", "SECRET", "50", "12", "03/15/96", "3600", "60", graphics,
-      "24", "N", "1,2", "1", "12/31/99", "7", "Z", "3", "4", "0",
-      "9999", "01/01/70", "C:\\BBS\\", "C:\\BBS\\GEN\\", "The Sysop", "", "00:00", "Y", "N", "Y",
-      "7", "0", "12/01/26", "09:50", "08:00", "999", "0", "100", "200", "a comment",
-      "2", "12"};
+  const std::vector<std::string> lines = {"COM1:",     "38400",
+                                          "8",         "1",
+                                          "38400",     "Y",
+                                          "N",         "N",
+                                          "N",         user,
+                                          "Testville", "555-0100",
+                                          "555-0101",  "SECRET",
+                                          "50",        "12",
+                                          "03/15/96",  "3600",
+                                          "60",        graphics,
+                                          "24",        "N",
+                                          "1,2",       "1",
+                                          "12/31/99",  "7",
+                                          "Z",         "3",
+                                          "4",         "0",
+                                          "9999",      "01/01/70",
+                                          "C:\\BBS\\", "C:\\BBS\\GEN\\",
+                                          "The Sysop", "",
+                                          "00:00",     "Y",
+                                          "N",         "Y",
+                                          "7",         "0",
+                                          "12/01/26",  "09:50",
+                                          "08:00",     "999",
+                                          "0",         "100",
+                                          "200",       "a comment",
+                                          "2",         "12"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -118,8 +137,8 @@ class GlintDoorTest : public ::testing::Test {
   // sent before this is flushed by the prompt).
   bool AtMenu() {
     return Shows(8, 33, "M a i n  M e n u") && door_->WaitFor([](const VtScreen& s) {
-             return s.CursorRow() == 16 && s.CursorCol() == 51;
-           });
+      return s.CursorRow() == 16 && s.CursorCol() == 51;
+    });
   }
 
   // One viewer command: the letter and Enter; waits for "n of m".
@@ -339,8 +358,8 @@ TEST_F(GlintDoorTest, AGalleryOfOneScreen) {
   ASSERT_TRUE(Shows(21, 31, "Beginning of ANSI's!")) << Screen().Dump();
   ASSERT_TRUE(Shows(21, 31, std::string(20, ' ')));
   QuitViewer();
-  EXPECT_EQ(dir_.Read("PLAYERS.DAT"), Player("SOMEONE", "1  01-01-2026") +
-                                          Player("Jane Caller", std::string("1  ") + kToday))
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            Player("SOMEONE", "1  01-01-2026") + Player("Jane Caller", std::string("1  ") + kToday))
       << "the new record goes after the last whole one";
   QuitDoor();
 }
@@ -451,7 +470,8 @@ TEST_F(GlintDoorTest, InstructionsAndTheSysopMessage) {
   ExpectColor(1, 27, 13, 0);
   ExpectShows(3, 1, "What is Glintra?:");
   ExpectColor(3, 1, 14, 0);
-  ExpectShows(20, 1, "When creating an ANSI, it can be 80 columns across and any number of rows down.");
+  ExpectShows(20, 1,
+              "When creating an ANSI, it can be 80 columns across and any number of rows down.");
   door_->Send("\r");
   ASSERT_TRUE(Shows(3, 1, "For best results:")) << Screen().Dump();
   ExpectShows(8, 1, "Glintra, run it through (The Draw) and re-save it using the Alt-B command.");
