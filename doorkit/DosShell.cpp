@@ -65,10 +65,11 @@ void RunShell(const std::string& ttyPath) {
   int tty = open(ttyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;
   bool foreground = tcgetpgrp(tty) == getpgrp();
-  struct sigaction ignore {};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInt {
-  }, oldQuit{}, oldTtou{};
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
+  struct sigaction oldTtou = {};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
   sigaction(SIGTTOU, &ignore, &oldTtou);
