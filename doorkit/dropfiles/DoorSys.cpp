@@ -107,9 +107,10 @@ static_assert(std::size(kDoorSysRules) == kDoorSysLines);
 // goes back at least as long, so lines it filled are never dropped because
 // line 33 or 34 happened to be empty.
 size_t DoorSysLinesToWrite(const DoorSession& s) {
+  size_t read = s.DoorSysLinesRead > 0 ? static_cast<size_t>(s.DoorSysLinesRead) : 0;
   size_t count = kShortForm;
-  if (!s.MainDir.empty() || s.DoorSysLinesRead > kShortForm) count = kWithMainDir;
-  if (count == kWithMainDir && (!s.GenDir.empty() || s.DoorSysLinesRead > kWithMainDir)) {
+  if (!s.MainDir.empty() || read > kShortForm) count = kWithMainDir;
+  if (count == kWithMainDir && (!s.GenDir.empty() || read > kWithMainDir)) {
     count = kDoorSysLines;
   }
   return count;

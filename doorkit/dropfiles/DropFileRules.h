@@ -108,9 +108,6 @@ constexpr LineRule TextLine(std::string DoorSession::*field) {
 constexpr LineRule TextLineIfPresent(std::string DoorSession::*field) {
   return {LineAs::Text, field, nullptr, nullptr, nullptr, true, false};
 }
-constexpr LineRule TrimmedTextLine(std::string DoorSession::*field) {
-  return {LineAs::Text, field, nullptr, nullptr, nullptr, false, true};
-}
 constexpr LineRule Number16Line(int DoorSession::*field) {
   return {LineAs::Number16, nullptr, field, nullptr, nullptr, false, false};
 }
@@ -125,6 +122,11 @@ constexpr LineRule YesNoOneLine(int DoorSession::*field) {
 }
 constexpr LineRule CustomLine(LineReadFn read, LineWriteFn write) {
   return {LineAs::Custom, nullptr, nullptr, read, write, false, false};
+}
+// The same rule on the line with its blanks removed first.
+constexpr LineRule Trimmed(LineRule rule) {
+  rule.Trimmed = true;
+  return rule;
 }
 
 // Converts lines[i] by rules[i], in line order.
