@@ -9,6 +9,13 @@ function(glintra_set_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(GLINTRA_FUZZ)
+    # Coverage for libFuzzer and the sanitizers in every library a fuzzer
+    # links; the fuzzers themselves add -fsanitize=fuzzer (fuzz/CMakeLists.txt).
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
   if(GLINTRA_TIDY)
     find_program(CLANG_TIDY clang-tidy)
     if(CLANG_TIDY)

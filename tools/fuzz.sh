@@ -9,7 +9,14 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTRA_FUZZ=ON \
   -DGLINTRA_TESTS=OFF -DGLINTRA_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "$(nproc)" >/dev/null
+# Only the fuzzers (and the libraries they link) are built: one target per
+# fuzz/fuzz_*.cpp that fuzz/CMakeLists.txt knows.
+targets=""
+for src in fuzz/fuzz_*.cpp; do
+  [ -f "$src" ] && targets="$targets $(basename "$src" .cpp)"
+done
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target $targets >build-fuzz/build.log 2>&1 || {
+  tail -n 40 build-fuzz/build.log; exit 1; }
 for f in build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")

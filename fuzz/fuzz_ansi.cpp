@@ -1,0 +1,39 @@
+// Any bytes at all through the ANSI interpreter: never a fault, and the
+// same screen whether the bytes come in one write or split in two at a
+// point the input itself picks. The screen-file end is checked on the same
+// bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ScreenModel.h"
+
+namespace {
+
+void Feed(glintra::ScreenModel& m, bool window, std::string_view bytes, size_t cut) {
+  if (window) m.SetWindow(1, 23);
+  m.Write(bytes.substr(0, cut));
+  m.Write(bytes.substr(cut));
+}
+
+bool Same(const glintra::ScreenModel& a, const glintra::ScreenModel& b) {
+  return a.Save() == b.Save() && a.CursorRow() == b.CursorRow() &&
+         a.CursorCol() == b.CursorCol() && a.Attr() == b.Attr() && a.WrapOn() == b.WrapOn();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const bool window = size > 0 && (data[0] & 1);
+  const size_t cut = size > 1 ? (data[0] | data[1] << 8) % (size + 1) : 0;
+
+  glintra::ScreenModel whole, split;
+  Feed(whole, window, bytes, size);
+  Feed(split, window, bytes, cut);
+  if (!Same(whole, split)) __builtin_trap();
+  whole.TakeDamage();
+
+  if (glintra::ScreenFileLength(bytes) > size) __builtin_trap();
+  return 0;
+}
