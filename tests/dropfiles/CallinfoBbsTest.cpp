@@ -139,5 +139,14 @@ TEST(CallinfoBbsTest, MissingFileStopsWithLineCode20) {
   }
 }
 
+TEST(CallinfoBbsTest, EveryCutReadsOrStops) {
+  ScratchDir dir;
+  std::string path = dir / "CALLINFO.BBS";
+  ExpectEveryCutReadsOrStops(path, JoinLines(Callinfo()), [&](bool writeBack) {
+    DoorSession s = ReadAt(path);
+    if (writeBack) WriteCallinfoBbs(s);
+  });
+}
+
 }  // namespace
 }  // namespace glintra

@@ -97,5 +97,19 @@ TEST(DispatchTest, KindsWithoutAWriter) {
   }
 }
 
+TEST(DispatchTest, EveryCutOfUserinfoOrItsDoorSysReadsOrStops) {
+  ScratchDir dir;
+  std::string doorSys = dir.Write("DOOR.SYS", DoorSysBeside());
+  std::string userinfo = dir.Write("USERINFO.DAT", JoinLines(Userinfo()));
+  auto step = [&](bool writeBack) {
+    DoorSession s;
+    s.DropFilePath = userinfo;
+    ReadDropFile(s, TenPast10());
+    if (writeBack) WriteDropFile(s, TenPast10());
+  };
+  ExpectEveryCutReadsOrStops(userinfo, JoinLines(Userinfo()), step);
+  ExpectEveryCutReadsOrStops(doorSys, DoorSysBeside(), step);
+}
+
 }  // namespace
 }  // namespace glintra

@@ -253,5 +253,14 @@ TEST(DoorSysTest, UnwritableDirectoryIsARunTimeError) {
   EXPECT_EQ(FileBytes(path), JoinLines(FullDoorSys()));  // untouched
 }
 
+TEST(DoorSysTest, EveryCutReadsOrStops) {
+  ScratchDir dir;
+  std::string path = dir / "DOOR.SYS";
+  ExpectEveryCutReadsOrStops(path, JoinLines(FullDoorSys()), [&](bool writeBack) {
+    DoorSession s = ReadFrom(path);
+    if (writeBack) WriteDoorSys(s);
+  });
+}
+
 }  // namespace
 }  // namespace glintra

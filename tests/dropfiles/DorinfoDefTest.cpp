@@ -128,5 +128,14 @@ TEST(DorinfoDefTest, MissingFileStopsWithLineCode40) {
   }
 }
 
+TEST(DorinfoDefTest, EveryCutReadsOrStops) {
+  ScratchDir dir;
+  std::string path = dir / "DORINFO1.DEF";
+  ExpectEveryCutReadsOrStops(path, JoinLines(Dorinfo()), [&](bool writeBack) {
+    DoorSession s = ReadAt(path);
+    if (writeBack) WriteDorinfoDef(s);
+  });
+}
+
 }  // namespace
 }  // namespace glintra

@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 #include "Clock.h"
+#include "DropFiles.h"
+#include "RunTimeError.h"
 
 namespace glintra {
 
@@ -83,6 +89,30 @@ inline uint32_t GetLe(const std::string& image, size_t offset, int bytes) {
     value |= static_cast<uint32_t>(static_cast<unsigned char>(image[offset + i])) << (8 * i);
   }
   return value;
+}
+
+// Cuts the file at path to every length of full and runs step on each: a
+// reader must fill the session or stop with one of the ways a reader stops,
+// never crash or throw anything else. Every writeEvery-th cut that reads
+// also goes through step's write-back (writes are synced, so not all).
+inline void ExpectEveryCutReadsOrStops(
+    const std::string& path, const std::string& full,
+    const std::function<void(bool writeBack)>& step, size_t writeEvery = 23) {
+  for (size_t n = 0; n <= full.size(); ++n) {
+    SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(full.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << full.substr(0, n);
+    try {
+      step(n % writeEvery == 0 || n == full.size());
+    } catch (const SilentEnd&) {
+    } catch (const PcboardSysTooShort&) {
+    } catch (const DropFileMissing&) {
+    } catch (const RunTimeError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "unexpected exception: " << e.what();
+    } catch (...) {
+      ADD_FAILURE() << "unexpected exception";
+    }
+  }
 }
 
 }  // namespace glintra

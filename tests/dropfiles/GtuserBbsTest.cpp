@@ -91,5 +91,14 @@ TEST(GtuserBbsTest, MissingFileStopsWithLineCode45) {
   }
 }
 
+TEST(GtuserBbsTest, EveryCutReadsOrStops) {
+  ScratchDir dir;
+  DoorSession s;
+  s.DropFilePath = dir / "GTUSER.BBS";
+  ExpectEveryCutReadsOrStops(s.DropFilePath,
+                             "A JOHN DOE 38400,14400 ANSI 03/15/96 60 45 10:00\r\n",
+                             [&](bool) { ReadGtuserBbs(s, TenPast10()); });
+}
+
 }  // namespace
 }  // namespace glintra

@@ -270,5 +270,25 @@ TEST(PcboardSysTest, BytesAfterTheRecordSurviveTheRewrite) {
   EXPECT_EQ(back.substr(128), "TRAILER");
 }
 
+TEST(PcboardSysTest, EveryCutOfEachFileReadsOrStops) {
+  PcbNode node;
+  node.WriteAll();
+  auto step = [&](bool writeBack) {
+    DoorSession s = ReadNode(node);
+    if (!writeBack) return;
+    s.SecurityLevel &= 0xFF;
+    WritePcboardSys(s, TenPast10());
+  };
+  const std::pair<std::string, std::string> files[] = {
+      {node.pcbSys, node.pcbSysImage},
+      {node.pcbDat, PcboardDat(node.users)},
+      {node.users, node.usersFile}};
+  for (const auto& [path, full] : files) {
+    SCOPED_TRACE(path);
+    ExpectEveryCutReadsOrStops(path, full, step, 97);
+    node.WriteAll();
+  }
+}
+
 }  // namespace
 }  // namespace glintra

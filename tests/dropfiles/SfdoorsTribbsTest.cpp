@@ -181,5 +181,19 @@ TEST(SfdoorsTribbsTest, MissingFilesStopWithTheirLineCodes) {
   }
 }
 
+TEST(SfdoorsTribbsTest, EveryCutReadsOrStops) {
+  ScratchDir dir;
+  std::string sfdoors = dir / "SFDOORS.DAT";
+  ExpectEveryCutReadsOrStops(sfdoors, JoinLines(Sfdoors()), [&](bool writeBack) {
+    DoorSession s = ReadSfdoors(sfdoors);
+    if (writeBack) WriteSfdoorsDat(s);
+  });
+  std::string tribbs = dir / "TRIBBS.SYS";
+  ExpectEveryCutReadsOrStops(tribbs, JoinLines(Tribbs()), [&](bool writeBack) {
+    DoorSession s = ReadTribbs(tribbs);
+    if (writeBack) WriteTribbsSys(s);
+  });
+}
+
 }  // namespace
 }  // namespace glintra

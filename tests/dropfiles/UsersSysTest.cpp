@@ -250,5 +250,21 @@ TEST(UsersSysTest, ByteOverflowStopsBeforeAnyWrite) {
   }
 }
 
+TEST(UsersSysTest, EveryCutReadsOrStops) {
+  for (int version : {1499, 1500}) {
+    SCOPED_TRACE(version);
+    UsersSysNode node(version);
+    auto step = [&](bool writeBack) {
+      DoorSession s = node.Read();
+      if (!writeBack) return;
+      s.SecurityLevel &= 0xFF;
+      WriteUsersSys(s, TenPast10());
+    };
+    ExpectEveryCutReadsOrStops(node.usersSys, UsersSysImage(version), step, 29);
+    node.dir.Write("NODE1/USERS.SYS", UsersSysImage(version));
+    ExpectEveryCutReadsOrStops(node.pcbSys, node.pcbSysImage, step, 29);
+  }
+}
+
 }  // namespace
 }  // namespace glintra
