@@ -228,7 +228,9 @@ TEST_F(GalleryFilesTest, ManyNodesSavingAtOnceLoseNoRecord) {
     std::string record = file.substr(at, 43);
     std::string name = UpperAscii(TrimBlanks(record.substr(0, 30)));
     ++seen[name];
-    if (name.rfind("OLD CALLER", 0) != 0) EXPECT_EQ(record.substr(30), "15 12-23-2026") << name;
+    if (name.rfind("OLD CALLER", 0) != 0) {
+      EXPECT_EQ(record.substr(30), "15 12-23-2026") << name;
+    }
   }
   EXPECT_EQ(file.size(), (2 + 24 + 1) * 43u);
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;

@@ -141,6 +141,13 @@ class GlintDoorTest : public ::testing::Test {
     });
   }
 
+  // The pop-up box is drawn whole and its prompt waits at row 13, column 15.
+  bool AtBox() {
+    return Shows(13, 3, "Selection: [ ]") && door_->WaitFor([](const VtScreen& s) {
+      return s.CursorRow() == 13 && s.CursorCol() == 15;
+    });
+  }
+
   // One viewer command: the letter and Enter; waits for "n of m".
   void Command(const std::string& key, int screen, int count) {
     door_->Send(key + "\r");
@@ -150,7 +157,7 @@ class GlintDoorTest : public ::testing::Test {
 
   void OpenViewer(const std::string& choice, int screen, int count) {
     door_->Send("V");
-    ASSERT_TRUE(Shows(13, 3, "Selection: [ ]")) << Screen().Dump();
+    ASSERT_TRUE(AtBox()) << Screen().Dump();
     door_->Send(choice);
     std::string where = std::to_string(screen) + " of " + std::to_string(count) + "  ";
     ASSERT_TRUE(Shows(22, 28, where)) << Screen().Dump();
@@ -247,7 +254,7 @@ TEST_F(GlintDoorTest, AVisitFromTitleToGoodbye) {
 
   // The pop-up box, then Q in it puts the frame back.
   door_->Send("V");
-  ASSERT_TRUE(Shows(13, 3, "Selection: [ ]")) << Screen().Dump();
+  ASSERT_TRUE(AtBox()) << Screen().Dump();
   ExpectShows(8, 1, G("\xda") + Rep('\xc4', 16) + G("\xbf"));
   ExpectColor(8, 1, 8, 7);
   ExpectColor(8, 18, 15, 7);
@@ -265,12 +272,12 @@ TEST_F(GlintDoorTest, AVisitFromTitleToGoodbye) {
   ExpectColor(15, 14, 1, 0);
   ExpectColor(15, 21, 9, 0);
   door_->Send("Q");
+  ASSERT_TRUE(AtMenu());
   for (int row = 8; row <= 15; ++row) {
     SCOPED_TRACE(row);
     ExpectShows(row, 1, std::string(13, ' ') + G("\xc3") + Rep('\xc4', 7));
     ExpectColor(row, 14, 9, 0);
   }
-  ASSERT_TRUE(AtMenu());
 
   // S for a new caller starts at screen 1.
   OpenViewer("S", 1, 3);
