@@ -190,7 +190,13 @@ void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, 
   }
   if (s.LocalScreen == -1) {
     rt.Local.SetCursor(s.CurRow, s.CurCol);
-    LocalWrite(out);
+    // The caller's terminal starts from the reset that ended the last
+    // print, so the local screen does too. On row 23, the bottom of the
+    // local printing window, text reaching column 80 must not scroll the
+    // sysop's screen: the caller's terminal has rows below it.
+    std::string local = s.AnsiMode == -1 ? kReset + out : out;
+    if (s.CurRow == 23) local = "\x1b[?7l" + local + "\x1b[?7h";
+    LocalWrite(local);
   }
   if (s.LocalOnly == 0) {
     if (beep != 0) out += '\a';

@@ -64,7 +64,9 @@ TEST_F(DoorInputTest, LongLinesWrapAtAWordBoundary) {
   Session().CurRow = 5;
   ASSERT_FALSE(InputEnds(0, 0));
   EXPECT_EQ(Session().Answer, words + " nightfall");
-  EXPECT_EQ(LocalText(6, 1, 9), "nightfall");
+  // The cursor reached column 80 after "field": that word moved down.
+  EXPECT_EQ(LocalText(6, 1, 21), "field until nightfall");
+  EXPECT_EQ(LocalText(5, 75, 6), "      ");
 }
 
 TEST_F(DoorInputTest, InactivityEndsTheVisitAfterFiveMinutes) {

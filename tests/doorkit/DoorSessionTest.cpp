@@ -186,6 +186,7 @@ TEST(DoorSessionTest, LocalSessionWritesNoDropFile) {
   TempDir dir;
   PtyProgram door(LocalOptions(dir, {"LOCAL"}));
   ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+  ASSERT_TRUE(door.WaitForText("HOME=Help")) << door.Screen().Dump();
   EXPECT_EQ(door.Screen().Text(24, 1, 10), "1 (LOCAL) ");
   EXPECT_EQ(door.Screen().Text(25, 60, 9), "HOME=Help");
   door.Send("Sam\r");

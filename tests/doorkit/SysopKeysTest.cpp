@@ -272,7 +272,7 @@ TEST_F(ResendScreenTest, CallersScreenComesBackCellForCell) {
 // colour ("ESC[5;3x;4xm", no reset) lands on the local screen in its bright
 // form, because DoorPrint's closing SetAttr(0x0F) leaves the interpreter
 // bold while the caller's terminal was reset by ESC[0m.
-TEST_F(ResendScreenTest, DISABLED_LocalScreenGetsTheSameColours) {
+TEST_F(ResendScreenTest, LocalScreenGetsTheSameColours) {
   const auto saved = ColourfulScreen();
   ResendScreen(saved);
   for (int row = 1; row <= 23; ++row) {
