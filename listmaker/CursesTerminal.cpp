@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Clock.h"
 #include "Cp437.h"
@@ -61,7 +62,7 @@ constexpr AcsGlyph kAcsGlyphs[] = {
 
 constexpr std::string_view kTooSmall =
     "The list maker needs a terminal of at least 80 columns and 25 lines. "
-    "Please make this one larger.";
+    "Please make this one larger, or press F10 to leave.";
 
 class CursesTerminal : public KitTerminal {
  public:
@@ -77,9 +78,11 @@ class CursesTerminal : public KitTerminal {
   void SetUpColours();
   void PutCell(int row, int col, KitCell cell);
   void ShowCursor(const KitCursor& cursor);
+  void SendCursorShape(CursorShape shape);
   void HandleResize();
   bool Translate(int kind, wint_t wc);
   void TranslateMouse();
+  void TranslateMouseEvent(const MEVENT& me);
   void Push(int key) { pending_.push_back({KitEvent::Kind::Key, key, {}}); }
   void PushMouse(MouseAction action, int button, int x, int y) {
     pending_.push_back({KitEvent::Kind::Mouse, 0, {action, button, x, y}});
@@ -177,6 +180,7 @@ void CursesTerminal::Draw(const KitGrid& cells, const KitCursor& cursor) {
   shown_ = true;
   ShowCursor(cursor);
   wrefresh(stdscr);
+  SendCursorShape(cursor.Shape);
 }
 
 void CursesTerminal::ShowCursor(const KitCursor& cursor) {
@@ -184,16 +188,20 @@ void CursesTerminal::ShowCursor(const KitCursor& cursor) {
     curs_set(0);
     return;
   }
-  if (cursor.Shape != shapeSent_) {
-    // DECSCUSR shapes: 1 blinking block, 3 blinking underline.
-    const char* ss = tigetstr("Ss");
-    if (ss && ss != reinterpret_cast<char*>(-1)) {
-      putp(tiparm(ss, cursor.Shape == CursorShape::Block ? 1 : 3));
-    }
-    shapeSent_ = cursor.Shape;
-  }
   move(cursor.Row, cursor.Col);
   curs_set(1);
+}
+
+// After the refresh, straight to the terminal: putp's output would wait in
+// curses' buffer until the end.
+void CursesTerminal::SendCursorShape(CursorShape shape) {
+  if (shape == CursorShape::Hidden || shape == shapeSent_) return;
+  shapeSent_ = shape;
+  // DECSCUSR shapes: 1 blinking block, 3 blinking underline.
+  const char* ss = tigetstr("Ss");
+  if (!ss || ss == reinterpret_cast<char*>(-1)) return;
+  tputs(tiparm(ss, shape == CursorShape::Block ? 1 : 3), 1, std::putchar);
+  std::fflush(stdout);
 }
 
 void CursesTerminal::HandleResize() {
@@ -216,8 +224,9 @@ KitEvent CursesTerminal::ReadEvent(int timeoutMs) {
     if (!pending_.empty()) {
       KitEvent ev = pending_.front();
       pending_.pop_front();
-      if (!tooSmall_) return ev;
-      continue;  // while the screen is too small, keys and clicks mean nothing
+      // While the screen is too small only F10, to leave, means anything.
+      if (!tooSmall_ || (ev.What == KitEvent::Kind::Key && ev.Key == dos_key::kF10)) return ev;
+      continue;
     }
     wint_t wc = 0;
     int kind = wget_wch(stdscr, &wc);
@@ -286,8 +295,15 @@ bool CursesTerminal::Translate(int kind, wint_t wc) {
 }
 
 void CursesTerminal::TranslateMouse() {
+  // One KEY_MOUSE may stand for several reports that came in one burst;
+  // getmouse hands them out newest first.
+  std::vector<MEVENT> burst;
   MEVENT me;
-  if (getmouse(&me) != OK) return;
+  while (getmouse(&me) == OK) burst.push_back(me);
+  for (auto it = burst.rbegin(); it != burst.rend(); ++it) TranslateMouseEvent(*it);
+}
+
+void CursesTerminal::TranslateMouseEvent(const MEVENT& me) {
   struct ButtonBits {
     mmask_t Pressed, Released, Clicked;
     int Button;
@@ -310,12 +326,12 @@ void CursesTerminal::TranslateMouse() {
 }
 
 void CursesTerminal::Finish(const std::string& closingLine) {
-  if (shapeSent_ != CursorShape::Hidden) {
-    const char* se = tigetstr("Se");
-    if (se && se != reinterpret_cast<char*>(-1)) putp(se);
-  }
   curs_set(1);
   endwin();
+  if (shapeSent_ != CursorShape::Hidden) {
+    const char* se = tigetstr("Se");
+    if (se && se != reinterpret_cast<char*>(-1)) tputs(se, 1, std::putchar);
+  }
   // endwin leaves the terminal's own screen as it was before the program:
   // clear that one too, so the closing line stands alone.
   const char* sgr0 = tigetstr("sgr0");

@@ -253,5 +253,13 @@ TEST(GlintMakScreen, TooSmallTerminalSaysSoUntilResized) {
   EXPECT_EQ(run.Leave(), 0);
 }
 
+TEST(GlintMakScreen, F10LeavesEvenFromATooSmallTerminal) {
+  MakerRun run({.Rows = 24, .Cols = 80});
+  ASSERT_TRUE(run.Program().WaitForText("press F10 to leave")) << run.Screen().Dump();
+  EXPECT_EQ(run.Leave(), 0);
+  EXPECT_EQ(run.Screen().RowText(1), "Glintra V2.0 - ANSI Screen Data File Maker.");
+  EXPECT_EQ(run.ListFile(), "");
+}
+
 }  // namespace
 }  // namespace glintra::test

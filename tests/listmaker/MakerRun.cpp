@@ -33,10 +33,7 @@ MakerRun::MakerRun(Setup setup) {
     o.argv = {"/bin/sh", "-c", setup.Wrapper + "; exec \"$0\"", GLINTMAK_PATH};
   }
   o.cwd = dir_.Path();
-  // The save's one-second pause runs twenty times faster.
-  o.env = {{"TERM", "xterm-256color"},
-           {"LANG", "C.UTF-8"},
-           {"GLINTRA_CLOCK", "2024-03-01 12:00:00*20"}};
+  o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"GLINTRA_CLOCK", setup.Clock}};
   o.rows = setup.Rows;
   o.cols = setup.Cols;
   o.input = VtScreen::Input::Utf8;

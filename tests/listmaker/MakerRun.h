@@ -62,6 +62,9 @@ class MakerRun {
     bool HasListFile = false;
     std::string Wrapper;       // a shell line run before exec (e.g. "ulimit -f 0")
     int Rows = 25, Cols = 80;
+    // The program's clock: by default twenty times faster than real time,
+    // so the save's one-second pause is short.
+    std::string Clock = "2024-03-01 12:00:00*20";
   };
   explicit MakerRun(Setup setup);
   MakerRun() : MakerRun(Setup{}) {}
