@@ -39,9 +39,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-PtyProgram::Options LocalOptions(const TempDir& dir, std::vector<std::string> args) {
+PtyProgram::Options LocalOptions(const TempDir& dir, std::vector<std::string> args,
+                                 const std::string& program = kDoor) {
   PtyProgram::Options options;
-  options.argv = {kDoor};
+  options.argv = {program};
   for (auto& a : args) options.argv.push_back(a);
   options.cwd = dir.Path();
   options.env = {{"GLINTRA_CLOCK", kClock}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
@@ -67,9 +68,11 @@ void WriteRemoteSession(const TempDir& dir, int minutes = 45) {
   dir.Write("node1/door.sys", DoorSys("COM1:", minutes));
 }
 
-TEST(DoorStartTest, NoConfigurationFile) {
+class DoorStartTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DoorStartTest, NoConfigurationFile) {
   TempDir dir;
-  PtyProgram door(LocalOptions(dir, {}));
+  PtyProgram door(LocalOptions(dir, {}, GetParam()));
   ASSERT_TRUE(door.WaitForText("No Configuration file has been specified!")) << door.Screen().Dump();
   EXPECT_EQ(door.Screen().Text(20, 20, 41), "No Configuration file has been specified!");
   // The banner: the E of ERROR! starts in column 20 of rows 8-15.
@@ -80,10 +83,10 @@ TEST(DoorStartTest, NoConfigurationFile) {
   EXPECT_FALSE(dir.Exists("PORTIVA.ERR"));
 }
 
-TEST(DoorStartTest, UnknownDropFileName) {
+TEST_P(DoorStartTest, UnknownDropFileName) {
   TempDir dir;
   dir.Write("door.cfg", "C:\\BBS\\NODE1\\CHAIN.TXT\r\nBOARD\r\nSam\r\nSysop\r\n");
-  PtyProgram door(LocalOptions(dir, {"door.cfg"}));
+  PtyProgram door(LocalOptions(dir, {"door.cfg"}, GetParam()));
   ASSERT_TRUE(door.WaitForText("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."))
       << door.Screen().Dump();
   EXPECT_TRUE(door.WaitForText(
@@ -92,10 +95,10 @@ TEST(DoorStartTest, UnknownDropFileName) {
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
-TEST(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
+TEST_P(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
   TempDir dir;
   dir.Write("door.cfg", "NODE1\\DOOR.SYS\r\nBOARD\r\nSam\r\nSysop\r\n");
-  PtyProgram door(LocalOptions(dir, {"door.cfg"}));
+  PtyProgram door(LocalOptions(dir, {"door.cfg"}, GetParam()));
   ASSERT_TRUE(door.WaitForText("Error reading System File!!")) << door.Screen().Dump();
   EXPECT_EQ(door.Screen().Text(19, 20, 27), "Error reading System File!!");
   ASSERT_TRUE(door.WaitForText("File not found  Aborting.......")) << door.Screen().Dump();
@@ -106,6 +109,11 @@ TEST(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
       log, std::regex("Portiva: ERROR #  53  in Line 30  ON 12-23-2026 AT 10:00:[0-5][0-9]\r\n")))
       << log;
 }
+
+// The start-up is the framework's, so the test door and the gallery behave alike.
+INSTANTIATE_TEST_SUITE_P(BothDoors, DoorStartTest,
+                         ::testing::Values(kDoor, std::string(GLINTDOOR_PATH)),
+                         [](const auto& info) { return info.index == 0 ? "TestDoor" : "Gallery"; });
 
 TEST(DoorSessionTest, RemoteCallerOverStandardStreams) {
   TempDir dir;
