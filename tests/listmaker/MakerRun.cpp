@@ -1,5 +1,8 @@
 #include "MakerRun.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace glintra::test {
 namespace {
 
@@ -26,6 +29,7 @@ std::string ListRecord(const std::vector<std::string>& names) {
 
 MakerRun::MakerRun(Setup setup) {
   if (setup.HasListFile) dir_.Write("ANSIINFO.DAT", setup.ListFile);
+  if (setup.ListFileIsDirectory) ListFileAsDirectory(true);
   PtyProgram::Options o;
   if (setup.Wrapper.empty()) {
     o.argv = {GLINTMAK_PATH};
@@ -38,6 +42,21 @@ MakerRun::MakerRun(Setup setup) {
   o.cols = setup.Cols;
   o.input = VtScreen::Input::Utf8;
   program_ = std::make_unique<PtyProgram>(o);
+}
+
+void MakerRun::ListFileAsDirectory(bool directory) {
+  std::filesystem::path path = dir_.File("ANSIINFO.DAT");
+  std::filesystem::remove_all(path);
+  if (directory) std::filesystem::create_directory(path);
+}
+
+std::vector<std::string> MakerRun::DirEntries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool MakerRun::WaitForm(int current) {

@@ -60,6 +60,7 @@ class MakerRun {
   struct Setup {
     std::string ListFile;      // ANSIINFO.DAT to start with; see HasListFile
     bool HasListFile = false;
+    bool ListFileIsDirectory = false;  // a directory where ANSIINFO.DAT should be
     std::string Wrapper;       // a shell line run before exec (e.g. "ulimit -f 0")
     int Rows = 25, Cols = 80;
     // The program's clock: by default twenty times faster than real time,
@@ -73,6 +74,10 @@ class MakerRun {
   const VtScreen& Screen() const { return program_->Screen(); }
   const TempDir& Dir() const { return dir_; }
   std::string ListFile() const { return dir_.Read("ANSIINFO.DAT"); }
+  // Puts a directory in the list file's place (true), or takes it away.
+  void ListFileAsDirectory(bool directory);
+  // Names in the working directory, sorted.
+  std::vector<std::string> DirEntries() const;
 
   void Send(std::string_view bytes) { program_->Send(bytes); }
   // Waits until the form is drawn whole with field `current` current.
