@@ -34,7 +34,7 @@ def door_sys():
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    door = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "glintdoor")
+    door = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(root, "build", "glintdoor")
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
     work = tempfile.mkdtemp(prefix="glintra-idle-")
     try:
@@ -55,7 +55,11 @@ def main():
         while time.time() < deadline:
             r, _, _ = select.select([fd], [], [], 0.2)
             if r:
-                data = os.read(fd, 65536)
+                try:
+                    data = os.read(fd, 65536)
+                except OSError:
+                    sys.exit("the door ended before its first prompt:\n" +
+                             seen.decode("cp437", "replace"))
                 seen += data
                 if b"\x1b[6n" in data:
                     os.write(fd, b"\x1b[24;80R")
