@@ -1,17 +1,19 @@
 #!/bin/sh
 # Runs the ANSI interpreter benchmark (build/bench/bench_ansi, built by
 # `make build`) and prints the local screen's and libvterm's throughput on
-# the same art, medians of five runs, and how many times faster ours is.
+# the same art and how many times faster ours is. The runs of the two are
+# interleaved and the best of seven is taken, so that a busy machine skews
+# both alike.
 set -e
 BIN=${BENCH_BIN:-build/bench/bench_ansi}
 if [ ! -x "$BIN" ]; then
   echo "bench: $BIN not built (run make build)" >&2
   exit 1
 fi
-"$BIN" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$BIN" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
   --benchmark_format=csv 2>/dev/null | awk -F, '
-  /"BM_ScreenModel_median"/ { ours = $6 }
-  /"BM_Libvterm_median"/ { theirs = $6 }
+  $1 == "\"BM_ScreenModel\"" && $6 > ours { ours = $6 }
+  $1 == "\"BM_Libvterm\"" && $6 > theirs { theirs = $6 }
   $9 == "true" { print "bench: " $1 " failed: " $10; bad = 1 }
   END {
     if (bad || ours == "" || theirs == "" || theirs == 0) {

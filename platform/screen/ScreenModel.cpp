@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace glintra {
 
@@ -201,6 +202,31 @@ constexpr std::array<uint8_t, kSgrStates> BuildAttrOfSgr() {
   return t;
 }
 constexpr std::array<uint8_t, kSgrStates> kAttrOfSgr = BuildAttrOfSgr();
+
+// Applies SGR numbers one at a time, in order.
+struct SgrBuilder {
+  uint16_t sgr;
+  int skip = 0;           // arguments of an extended colour still to pass over
+  bool extended = false;  // the number before was 38 or 48
+
+  void Add(int v, bool hasSubParams = false) {
+    if (skip > 0) {
+      --skip;
+      return;
+    }
+    if (extended) {
+      // Extended colours are not ours to show, but their arguments must not
+      // be taken for attributes (the 5 of 38;5;n is no blink).
+      extended = false;
+      if (v == 5 || v == 2) {
+        skip = v == 5 ? 1 : 3;
+        return;
+      }
+    }
+    if (v < kSgrCount) sgr = static_cast<uint16_t>((sgr & kSgr[v].keep) | kSgr[v].set);
+    extended = (v == 38 || v == 48) && !hasSubParams;
+  }
+};
 constexpr uint8_t kBlank = ' ';
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -269,7 +295,10 @@ void ScreenModel::Write(std::string_view bytes) {
   const int first = col_;
   const uint8_t* stop = end - p > kCols - first + 1 ? p + (kCols - first + 1) : end;
   Cell* c = cells + (first - 1);
-  while (p < stop && *p >= 0x20) *c++ = Cell{*p++, attr};
+  while (p < stop && *p >= 0x20) {
+    const uint16_t cell = static_cast<uint16_t>(*p++ | attr << 8);  // one store per cell
+    std::memcpy(static_cast<void*>(c++), &cell, sizeof cell);
+  }
   const int col = first + static_cast<int>(c - (cells + (first - 1)));
   Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
   if (col <= kCols) {
@@ -297,27 +326,33 @@ void ScreenModel::Write(std::string_view bytes) {
   int count = 0;  // semicolons so far
   int v = 0;
   bool any = false;
+  SgrBuilder sgr{sgr_};  // in case this is SGR, whose numbers are applied as they come
   for (const uint8_t* q = p + 2; q < end; ++q) {
     const uint8_t b = *q;
     if (b >= '0' && b <= '9') {
-      v = std::min(v * 10 + (b - '0'), static_cast<int>(kParamMax));
+      v = v < 1000 ? v * 10 + (b - '0') : kParamMax;
       any = true;
     } else if (b == ';') {
-      if (count < kMaxParams) params_[count] = static_cast<uint16_t>(v);
+      if (count < kMaxParams) {
+        params_[count] = static_cast<uint16_t>(v);
+        sgr.Add(v);
+      }
       ++count;
       v = 0;
       any = true;
     } else if (b >= 0x40 && b <= 0x7E) {
+      if (b == 'm') {  // nearly every sequence in art: its colours are already worked out
+        if (count < kMaxParams) sgr.Add(v);
+        sgr_ = sgr.sgr;
+        attr_ = kAttrOfSgr[sgr_];
+        return q + 1;
+      }
       if (count < kMaxParams) params_[count] = static_cast<uint16_t>(v);
       paramCount_ = any ? std::min(count + 1, kMaxParams + 1) : 0;
       subParams_ = 0;
       prefix_ = 0;
       hasInter_ = false;
-      if (b == 'm') {
-        Sgr();  // nearly every sequence in art
-      } else {
-        CsiDispatch(b);
-      }
+      CsiDispatch(b);
       return q + 1;
     } else {
       return nullptr;
@@ -497,26 +532,14 @@ void ScreenModel::SetModes(bool on) {
   }
 }
 
-[[gnu::always_inline]] inline void ScreenModel::Sgr() {
+void ScreenModel::Sgr() {
+  SgrBuilder sgr{sgr_};
   const int n = std::max(1, ParamCount());
-  uint16_t sgr = sgr_;
   for (int i = 0; i < n; ++i) {
-    const int v = i < ParamCount() ? params_[i] : 0;
-    if (v < kSgrCount) {
-      sgr = static_cast<uint16_t>((sgr & kSgr[v].keep) | kSgr[v].set);
-    }
-    if ((v == 38 || v == 48) && !(subParams_ & (1u << i)) && i + 1 < n) {
-      // Extended colours are not ours to show, but their arguments must not
-      // be taken for attributes (the 5 of 38;5;n is no blink).
-      if (params_[i + 1] == 5) {
-        i += 2;
-      } else if (params_[i + 1] == 2) {
-        i += 4;
-      }
-    }
+    sgr.Add(i < ParamCount() ? params_[i] : 0, (subParams_ & (1u << i)) != 0);
   }
-  sgr_ = sgr;
-  attr_ = kAttrOfSgr[sgr];
+  sgr_ = sgr.sgr;
+  attr_ = kAttrOfSgr[sgr_];
 }
 
 // ---------------------------------------------------------------------------
@@ -573,8 +596,13 @@ void ScreenModel::ScrollWindow() {
 }
 
 void ScreenModel::FillRow(int row, int first, int last, uint8_t attr) {
-  Cell* c = RowCells(row);
-  for (int col = first; col <= last; ++col) c[col - 1] = Cell{kBlank, attr};
+  // Four blank cells at a time: a row is cleared on every scroll.
+  const uint64_t four = (uint64_t{kBlank} | uint64_t{attr} << 8) * 0x0001000100010001u;
+  Cell* c = RowCells(row) + (first - 1);
+  Cell* const stop = RowCells(row) + last;
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  for (; stop - c >= 4; c += 4) std::memcpy(static_cast<void*>(c), &four, sizeof four);
+  for (; c < stop; ++c) *c = Cell{kBlank, attr};
   Damage(ScreenIndex(row, first), ScreenIndex(row, last) + 1);
 }
 
@@ -583,17 +611,16 @@ void ScreenModel::FillRows(int top, int bottom, uint8_t attr) {
 }
 
 [[gnu::always_inline]] inline void ScreenModel::Damage(int from, int to) {
-  if ((from >> 6) == ((to - 1) >> 6)) {  // the usual short run, inside one word
-    damage_[from >> 6] |= (~uint64_t{0} >> (64 - (to - from))) << (from & 63);
+  const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - ((to - 1) & 63));
+  if (firstWord == lastWord) {  // the usual short run
+    damage_[firstWord] |= head & tail;
     return;
   }
-  while (from < to) {
-    const int word = from >> 6, bit = from & 63;
-    const int n = std::min(64 - bit, to - from);
-    const uint64_t mask = n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1) << bit;
-    damage_[word] |= mask;
-    from += n;
-  }
+  damage_[firstWord] |= head;
+  for (int w = firstWord + 1; w < lastWord; ++w) damage_[w] = ~uint64_t{0};
+  damage_[lastWord] |= tail;
 }
 
 void ScreenModel::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
