@@ -1,9 +1,9 @@
 // The list maker's terminal: ncursesw on the controlling terminal. The
 // only file of the list maker that talks to curses or terminfo.
 #define NCURSES_WIDECHAR 1
+#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -32,12 +32,24 @@ struct ExtendedKey {
   int Dos;
 };
 const ExtendedKey kExtendedKeys[] = {
-    {KEY_UP, dos_key::kUp},       {KEY_DOWN, dos_key::kDown},   {KEY_LEFT, dos_key::kLeft},
-    {KEY_RIGHT, dos_key::kRight}, {KEY_HOME, dos_key::kHome},   {KEY_END, dos_key::kEnd},
-    {KEY_PPAGE, dos_key::kPgUp},  {KEY_NPAGE, dos_key::kPgDn},  {KEY_IC, dos_key::kIns},
-    {KEY_DC, dos_key::kDel},      {KEY_BTAB, dos_key::kShiftTab}, {KEY_ENTER, dos_key::kEnter},
-    {KEY_BACKSPACE, dos_key::kBackspace}, {KEY_F(11), dos_key::kF11}, {KEY_F(12), dos_key::kF12},
-    {KEY_A1, dos_key::kHome},     {KEY_C1, dos_key::kEnd},      {KEY_A3, dos_key::kPgUp},
+    {KEY_UP, dos_key::kUp},
+    {KEY_DOWN, dos_key::kDown},
+    {KEY_LEFT, dos_key::kLeft},
+    {KEY_RIGHT, dos_key::kRight},
+    {KEY_HOME, dos_key::kHome},
+    {KEY_END, dos_key::kEnd},
+    {KEY_PPAGE, dos_key::kPgUp},
+    {KEY_NPAGE, dos_key::kPgDn},
+    {KEY_IC, dos_key::kIns},
+    {KEY_DC, dos_key::kDel},
+    {KEY_BTAB, dos_key::kShiftTab},
+    {KEY_ENTER, dos_key::kEnter},
+    {KEY_BACKSPACE, dos_key::kBackspace},
+    {KEY_F(11), dos_key::kF11},
+    {KEY_F(12), dos_key::kF12},
+    {KEY_A1, dos_key::kHome},
+    {KEY_C1, dos_key::kEnd},
+    {KEY_A3, dos_key::kPgUp},
     {KEY_C3, dos_key::kPgDn},
 };
 
@@ -80,7 +92,9 @@ class CursesTerminal : public KitTerminal {
   void ShowCursor(const KitCursor& cursor);
   void SendCursorShape(CursorShape shape);
   void HandleResize();
-  bool Translate(int kind, wint_t wc);
+  void Translate(int kind, wint_t wc);
+  void TranslateKey(int key);
+  void TranslateChar(wint_t wc);
   void TranslateMouse();
   void TranslateMouseEvent(const MEVENT& me);
   void Push(int key) { pending_.push_back({KitEvent::Kind::Key, key, {}}); }
@@ -248,36 +262,34 @@ KitEvent CursesTerminal::ReadEvent(int timeoutMs) {
   }
 }
 
-bool CursesTerminal::Translate(int kind, wint_t wc) {
+void CursesTerminal::Translate(int kind, wint_t wc) {
   if (kind == KEY_CODE_YES) {
-    int key = static_cast<int>(wc);
-    if (key == KEY_RESIZE) {
-      HandleResize();
-      return false;
-    }
-    if (key == KEY_MOUSE) {
-      TranslateMouse();
-      return true;
-    }
-    if (key >= KEY_F(1) && key <= KEY_F(10)) {
-      Push(dos_key::FunctionKey(key - KEY_F(0)));
-      return true;
-    }
+    TranslateKey(static_cast<int>(wc));
+  } else {
+    TranslateChar(wc);
+  }
+}
+
+void CursesTerminal::TranslateKey(int key) {
+  if (key == KEY_RESIZE) {
+    HandleResize();
+  } else if (key == KEY_MOUSE) {
+    TranslateMouse();
+  } else if (key >= KEY_F(1) && key <= KEY_F(10)) {
+    Push(dos_key::FunctionKey(key - KEY_F(0)));
+  } else {
     for (const ExtendedKey& k : kExtendedKeys) {
-      if (k.Curses == key) {
-        Push(k.Dos);
-        return true;
-      }
+      if (k.Curses == key) return Push(k.Dos);
     }
     const char* name = keyname(key);
     for (const NamedKey& k : kNamedKeys) {
-      if (name && std::strcmp(name, k.Name) == 0) {
-        Push(k.Dos);
-        return true;
-      }
+      if (name && std::strcmp(name, k.Name) == 0) return Push(k.Dos);
     }
-    return false;  // a key the list maker has no use for
+    // any other key means nothing to the list maker
   }
+}
+
+void CursesTerminal::TranslateChar(wint_t wc) {
   if (wc == '\r' || wc == '\n') {
     Push(dos_key::kEnter);
   } else if (wc == 0x7F || wc == 0x08) {
@@ -288,10 +300,8 @@ bool CursesTerminal::Translate(int kind, wint_t wc) {
     if (wc <= 0xFF) Push(static_cast<int>(wc));
   } else {
     int b = UnicodeToCp437(static_cast<char32_t>(wc));
-    if (b < 0x20) return false;  // no code page 437 character for it
-    Push(b);
+    if (b >= 0x20) Push(b);  // a character code page 437 lacks is dropped
   }
-  return true;
 }
 
 void CursesTerminal::TranslateMouse() {

@@ -4,8 +4,7 @@
 
 namespace glintra {
 
-FieldEditor::FieldEditor(std::string* text, std::string_view tmpl)
-    : text_(text), template_(tmpl) {
+FieldEditor::FieldEditor(std::string* text, std::string_view tmpl) : text_(text), template_(tmpl) {
   text_->resize(template_.size(), ' ');
   for (size_t i = 0; i < template_.size(); ++i) {
     if (template_[i] == '}') inputs_.push_back(static_cast<int>(i));

@@ -50,8 +50,8 @@ class FieldEditor {
 
   std::string* text_ = nullptr;
   std::string template_;
-  std::vector<int> inputs_;  // template columns that take input
-  int cursor_ = 0;           // index into inputs_
+  std::vector<int> inputs_;        // template columns that take input
+  int cursor_ = 0;                 // index into inputs_
   int markFrom_ = 0, markTo_ = 0;  // marked inputs, [from, to)
   int anchor_ = 0;
   bool dragging_ = false;

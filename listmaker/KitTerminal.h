@@ -28,9 +28,9 @@ inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27;
 inline constexpr int kShiftTab = 0x0F00;
 inline constexpr int kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00, kF4 = 0x3E00, kF9 = 0x4300,
                      kF10 = 0x4400;
-inline constexpr int kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00,
-                     kRight = 0x4D00, kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100,
-                     kIns = 0x5200, kDel = 0x5300, kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
+inline constexpr int kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00, kRight = 0x4D00,
+                     kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
+                     kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
 inline constexpr int kF11 = 0x8500, kF12 = 0x8600;
 inline constexpr int FunctionKey(int n) { return (0x3B + n - 1) << 8; }  // F1 to F10
 }  // namespace dos_key
@@ -47,7 +47,7 @@ struct KitCursor {
 enum class MouseAction { Press, Release, Move };
 struct MouseReport {
   MouseAction Action = MouseAction::Move;
-  int Button = 0;  // the button pressed or released (1, 2 or 4); 0 for a move
+  int Button = 0;    // the button pressed or released (1, 2 or 4); 0 for a move
   int X = 0, Y = 0;  // 0-based screen cell
 };
 

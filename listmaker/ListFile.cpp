@@ -24,7 +24,8 @@ void ReadListFile() {
   for (int64_t n = 1; n <= records; ++n) {
     std::string record = file.Read(n);
     record.resize(kRecordLength, ' ');
-    for (int i = 0; i < kNameCount; ++i) ScreenNames[i] = record.substr(i * kNameLength, kNameLength);
+    for (int i = 0; i < kNameCount; ++i)
+      ScreenNames[i] = record.substr(i * kNameLength, kNameLength);
   }
 }
 

@@ -85,7 +85,8 @@ std::string LabelLine(int r) {
     line.replace(static_cast<size_t>(dot + 1) - label.size(), label.size(), label);
   }
   size_t end = line.find_last_not_of(' ') + 1;
-  return line.substr(static_cast<size_t>(LabelOffset(r)), end - static_cast<size_t>(LabelOffset(r)));
+  return line.substr(static_cast<size_t>(LabelOffset(r)),
+                     end - static_cast<size_t>(LabelOffset(r)));
 }
 
 void DrawKeyBar() {

@@ -283,14 +283,29 @@ int FormKey(int key) {
   Kit& kit = K();
   FieldEditor& editor = kit.TheForm.Editor;
   switch (key) {
-    case dos_key::kIns: kit.Insert = !kit.Insert; return 0;
-    case dos_key::kLeft: editor.Left(); return 0;
-    case dos_key::kRight: editor.Right(); return 0;
-    case dos_key::kHome: editor.Home(); return 0;
-    case dos_key::kEnd: editor.End(); return 0;
-    case dos_key::kBackspace: editor.Backspace(); return 0;
-    case dos_key::kDel: editor.Delete(); return 0;
-    default: break;
+    case dos_key::kIns:
+      kit.Insert = !kit.Insert;
+      return 0;
+    case dos_key::kLeft:
+      editor.Left();
+      return 0;
+    case dos_key::kRight:
+      editor.Right();
+      return 0;
+    case dos_key::kHome:
+      editor.Home();
+      return 0;
+    case dos_key::kEnd:
+      editor.End();
+      return 0;
+    case dos_key::kBackspace:
+      editor.Backspace();
+      return 0;
+    case dos_key::kDel:
+      editor.Delete();
+      return 0;
+    default:
+      break;
   }
   for (int entry = 1; entry <= 4; ++entry) {
     if (kit.NavKeys[entry] != 0 && kit.NavKeys[entry] == key) {
@@ -472,8 +487,14 @@ void FormField(int n, int column, int row, int options, std::string_view tmpl, s
       if (tmpl[i] == '}') (*text)[i] = ' ';
     }
   }
-  form.Fields[n - 1] = {column, row, std::string(tmpl), text, static_cast<uint8_t>(inputColor),
-                        static_cast<uint8_t>(literalColor), static_cast<uint8_t>(markColor), blank};
+  form.Fields[n - 1] = {column,
+                        row,
+                        std::string(tmpl),
+                        text,
+                        static_cast<uint8_t>(inputColor),
+                        static_cast<uint8_t>(literalColor),
+                        static_cast<uint8_t>(markColor),
+                        blank};
   DrawField(n);
 }
 

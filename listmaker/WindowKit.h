@@ -54,7 +54,7 @@ void WinPrint(int number, int column, int row, int color, std::string_view text)
 void WinClose(int number);
 
 struct MouseState {
-  int Buttons = 0;  // 1 = left alone; 0 when no press came
+  int Buttons = 0;   // 1 = left alone; 0 when no press came
   int X = 0, Y = 0;  // inside the window's interior: offsets; else 0-based screen cells
 };
 // The press that came since the last call (buttons held at that moment and

@@ -1,8 +1,8 @@
-#include "FieldEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
+
+#include "FieldEditor.h"
 
 namespace glintra {
 namespace {
@@ -22,17 +22,38 @@ bool RunScript(FieldEditor& editor, const std::string& script, bool& insert) {
     size_t close = script.find('>', i);
     int n = close > i + 2 ? std::stoi(script.substr(i + 2, close - i - 2)) : 0;
     switch (op) {
-      case 'L': editor.Left(); break;
-      case 'R': editor.Right(); break;
-      case 'H': editor.Home(); break;
-      case 'E': editor.End(); break;
-      case 'B': editor.Backspace(); break;
-      case 'D': editor.Delete(); break;
-      case 'I': insert = !insert; break;
-      case 'P': editor.Press(n); break;
-      case 'G': editor.Drag(n); break;
-      case 'U': editor.Release(n); break;
-      default: ADD_FAILURE() << "bad script " << script;
+      case 'L':
+        editor.Left();
+        break;
+      case 'R':
+        editor.Right();
+        break;
+      case 'H':
+        editor.Home();
+        break;
+      case 'E':
+        editor.End();
+        break;
+      case 'B':
+        editor.Backspace();
+        break;
+      case 'D':
+        editor.Delete();
+        break;
+      case 'I':
+        insert = !insert;
+        break;
+      case 'P':
+        editor.Press(n);
+        break;
+      case 'G':
+        editor.Drag(n);
+        break;
+      case 'U':
+        editor.Release(n);
+        break;
+      default:
+        ADD_FAILURE() << "bad script " << script;
     }
     i = close;
   }
@@ -53,8 +74,8 @@ TEST(FieldEditor, EditingTable) {
       {"typing into a blank field", "        ", "ansione", "ANSIONE ", 7},
       {"the last position takes every further character", "        ", "abcdefghij", "ABCDEFGJ", 7},
       {"the first character replaces the marked text", "SUNSET  ", "x", "X       ", 1},
-      {"Backspace after filling the last position blanks it", "        ", "abcdefgh<B>",
-       "ABCDEFG ", 7},
+      {"Backspace after filling the last position blanks it", "        ", "abcdefgh<B>", "ABCDEFG ",
+       7},
       {"Backspace again goes on leftwards", "        ", "abcdefgh<B><B>", "ABCDEF  ", 6},
       {"Backspace moves left and blanks, without closing up", "ABCDEF  ", "<E><L><L><B>",
        "ABC EF  ", 3},
@@ -73,12 +94,12 @@ TEST(FieldEditor, EditingTable) {
        7},
       {"Left stops at the first", "A       ", "<L><L>", "A       ", 0},
       {"moving unmarks: typing overtypes one character", "SUNSET  ", "<R><L>m", "MUNSET  ", 1},
-      {"characters that are not letters are stored as typed", "        ", "x.a 1!\x82", "X.A 1!\x82 ",
-       7},
+      {"characters that are not letters are stored as typed", "        ", "x.a 1!\x82",
+       "X.A 1!\x82 ", 7},
       {"control characters are refused", "        ", "\x1f", "        ", 0, false},
       {"a press sets the cursor", "ABCDEF  ", "<P3>x", "ABCXEF  ", 4},
-      {"dragging marks, Del removes the marked text", "ABCDEF  ", "<P1><G2><G3><U3><D>",
-       "AEF     ", 1},
+      {"dragging marks, Del removes the marked text", "ABCDEF  ", "<P1><G2><G3><U3><D>", "AEF     ",
+       1},
       {"dragging leftwards marks as well", "ABCDEF  ", "<P4><G1><U1>z", "AZF     ", 2},
       {"a press without a drag marks nothing", "ABCDEF  ", "<P2><U2>x", "ABXDEF  ", 3},
       {"a drag past the end is held at the last position", "ABCDEF  ", "<P6><G9><U12><D>",

@@ -90,9 +90,8 @@ TEST(GlintMakEdit, EditingKeysAndMouse) {
        "AB_____Z"},
       {"a field entered again is marked: typing replaces it",
        std::string("abc") + keys::kTab + keys::kShiftTab + "z", "Z_______"},
-      {"Del on the marked text clears it", std::string("abc") + keys::kTab + keys::kShiftTab +
-                                                keys::kDel,
-       "________"},
+      {"Del on the marked text clears it",
+       std::string("abc") + keys::kTab + keys::kShiftTab + keys::kDel, "________"},
       {"characters other than letters are stored as typed", "x.ans 1!", "X.ANS_1!"},
       {"a press sets the cursor",
        "abcdef" + MousePress(col + 2, row) + MouseRelease(col + 2, row) + "x", "ABXDEF__"},
@@ -103,8 +102,8 @@ TEST(GlintMakEdit, EditingKeysAndMouse) {
       {"a marked range is replaced by what is typed",
        "abcdef" + MousePress(col + 1, row) + MouseRelease(col + 4, row) + "z", "AZF_____"},
       {"a press on another field changes nothing",
-       "abc" + MousePress(FieldCol(2) + 1, FieldRow(2)) + MouseRelease(FieldCol(2) + 1, FieldRow(2)) +
-           "d",
+       "abc" + MousePress(FieldCol(2) + 1, FieldRow(2)) +
+           MouseRelease(FieldCol(2) + 1, FieldRow(2)) + "d",
        "ABCD____"},
   };
   for (const Case& c : cases) {

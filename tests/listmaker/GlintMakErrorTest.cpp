@@ -16,8 +16,8 @@ std::string Repeat(std::string_view s, int n) {
 // Waits for the box with its message drawn whole.
 bool WaitErrorBox(MakerRun& run, const std::string& message) {
   bool shown = run.Program().WaitFor([&](const VtScreen& s) {
-    return s.Text(10, 20, static_cast<int>(message.size())) == message && s.CharAt(14, 44) == U'╝' &&
-           s.CharAt(16, 62) == U'┘';
+    return s.Text(10, 20, static_cast<int>(message.size())) == message &&
+           s.CharAt(14, 44) == U'╝' && s.CharAt(16, 62) == U'┘';
   });
   run.Program().Settle(60);
   return shown;

@@ -2,10 +2,27 @@
 // window, labels, fields, help page, and the way out.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "MakerRun.h"
 
 namespace glintra::test {
 namespace {
+
+// User plus system CPU time of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
@@ -251,6 +268,26 @@ TEST(GlintMakScreen, TooSmallTerminalSaysSoUntilResized) {
   EXPECT_EQ(run.Field(1), "________");
   EXPECT_EQ(run.Screen().RowText(25).substr(0, 8), " 1 Help ");
   EXPECT_EQ(run.Leave(), 0);
+}
+
+TEST(GlintMakScreen, WaitingForAKeyUsesNoCpu) {
+  MakerRun run;
+  ASSERT_TRUE(run.WaitForm());
+  long before = CpuTicks(run.Program().Pid());
+  run.Program().Settle(600, 600);
+  EXPECT_LE(CpuTicks(run.Program().Pid()) - before, 5);
+  EXPECT_EQ(run.Leave(), 0);
+}
+
+TEST(GlintMakScreen, EndsWhenTheTerminalGoesAway) {
+  std::string before = ListRecord({"KEEP"});
+  MakerRun run({.ListFile = before, .HasListFile = true});
+  ASSERT_TRUE(run.WaitForm());
+  run.Send("new");
+  ASSERT_TRUE(run.WaitField(1, "NEW_____"));
+  run.Program().HangUp();
+  EXPECT_NE(run.Program().WaitExit(5000), -1);
+  EXPECT_EQ(run.ListFile(), before);
 }
 
 TEST(GlintMakScreen, F10LeavesEvenFromATooSmallTerminal) {

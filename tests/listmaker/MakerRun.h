@@ -36,12 +36,12 @@ inline constexpr const char* kBackspace = "\x7f";
 
 // xterm SGR mouse reports; col and row 1-based. button 0 left, 2 right.
 inline std::string MousePress(int col, int row, int button = 0) {
-  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" +
-         std::to_string(row) + "M";
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         "M";
 }
 inline std::string MouseRelease(int col, int row, int button = 0) {
-  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" +
-         std::to_string(row) + "m";
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         "m";
 }
 inline std::string MouseDrag(int col, int row) {
   return "\x1b[<32;" + std::to_string(col) + ";" + std::to_string(row) + "M";
@@ -58,10 +58,10 @@ std::string ListRecord(const std::vector<std::string>& names);
 class MakerRun {
  public:
   struct Setup {
-    std::string ListFile;      // ANSIINFO.DAT to start with; see HasListFile
+    std::string ListFile;  // ANSIINFO.DAT to start with; see HasListFile
     bool HasListFile = false;
     bool ListFileIsDirectory = false;  // a directory where ANSIINFO.DAT should be
-    std::string Wrapper;       // a shell line run before exec (e.g. "ulimit -f 0")
+    std::string Wrapper;               // a shell line run before exec (e.g. "ulimit -f 0")
     int Rows = 25, Cols = 80;
     // The program's clock: by default twenty times faster than real time,
     // so the save's one-second pause is short.

@@ -1,8 +1,7 @@
-#include "WindowKit.h"
-
 #include <gtest/gtest.h>
 
 #include "FakeKitTerminal.h"
+#include "WindowKit.h"
 
 namespace glintra::test {
 namespace {
@@ -11,7 +10,8 @@ namespace {
 void FillPattern() {
   for (int row = 1; row <= kKitRows; ++row) {
     std::string text;
-    for (int col = 1; col <= kKitCols; ++col) text += static_cast<char>(0x21 + (row * 7 + col) % 90);
+    for (int col = 1; col <= kKitCols; ++col)
+      text += static_cast<char>(0x21 + (row * 7 + col) % 90);
     KitWriteAt(row, 1, text, static_cast<uint8_t>((row * 16 + row) & 0x7F));
   }
 }
@@ -103,8 +103,8 @@ TEST(WindowKit, PrintStaysInsideTheInterior) {
   WinOpen(3, 3, 12, 6, kWinSingle, 0x1D, "", 4);
   WinSetColor(4, 0x1F);
   WinClear(4);
-  WinPrint(4, 5, 0, 0, "abcdefgh");        // cut at the right edge
-  WinPrint(4, 0, 1, 0x4E, "xy");           // own colour
+  WinPrint(4, 5, 0, 0, "abcdefgh");          // cut at the right edge
+  WinPrint(4, 0, 1, 0x4E, "xy");             // own colour
   WinPrint(4, 0, 2, 0, "below the window");  // row offset 2 is the bottom frame
   EXPECT_EQ(RowChars(4, 3, 10), "\xB3     abc\xB3");
   EXPECT_EQ(AttrAt(4, 9), 0x1F);
@@ -130,10 +130,10 @@ TEST(WindowKit, MouseReportsEachPressOnce) {
   std::string text(8, ' ');
   FormDefine(1, 1, 1);
   FormField(1, 5, 1, 1, "}}}}}}}}", &text, 0x70, 0x1F, 0x70, '_');
-  fake.Mouse(MouseAction::Press, 1, 4, 24);    // on row 25, outside the window
+  fake.Mouse(MouseAction::Press, 1, 4, 24);  // on row 25, outside the window
   fake.Mouse(MouseAction::Release, 1, 4, 24);
-  fake.Mouse(MouseAction::Press, 2, 30, 10);   // inside: offsets from the interior
-  fake.Mouse(MouseAction::Press, 1, 30, 10);   // with the right button still down
+  fake.Mouse(MouseAction::Press, 2, 30, 10);  // inside: offsets from the interior
+  fake.Mouse(MouseAction::Press, 1, 30, 10);  // with the right button still down
   FormEdit();
   MouseState m = WinMouse(1);
   EXPECT_EQ(m.Buttons, 1);
