@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT",
-                           "GTUSER.BBS", "TRIBBS.SYS"}) {
+  for (const char* name :
+       {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT", "GTUSER.BBS", "TRIBBS.SYS"}) {
     Put(PathOf(name), bytes);
     ReadAndWrite(PathOf(name));
   }

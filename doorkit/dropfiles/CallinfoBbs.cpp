@@ -7,6 +7,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kCallinfoLines = 36;

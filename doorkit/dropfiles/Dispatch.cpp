@@ -4,6 +4,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 // USERINFO.DAT comes with the DOOR.SYS of its directory, read first; the
@@ -23,35 +25,71 @@ void ReadUserinfoSession(DoorSession& s, const DateTime& now) {
 
 void ReadDropFile(DoorSession& s, const DateTime& now) {
   switch (DropFileKindForPath(UpperCase(TrimSpaces(s.DropFilePath)))) {
-    case 1: ReadPcboardSys(s, now); return;
-    case 2: ReadUsersSys(s, now); return;
-    case 3: ReadDoorSys(s, now); return;
-    case 4: ReadCallinfoBbs(s, now); return;
-    case 6: ReadDorinfoDef(s, now); return;
-    case 7: ReadSfdoorsDat(s, now); return;
+    case 1:
+      ReadPcboardSys(s, now);
+      return;
+    case 2:
+      ReadUsersSys(s, now);
+      return;
+    case 3:
+      ReadDoorSys(s, now);
+      return;
+    case 4:
+      ReadCallinfoBbs(s, now);
+      return;
+    case 6:
+      ReadDorinfoDef(s, now);
+      return;
+    case 7:
+      ReadSfdoorsDat(s, now);
+      return;
     case 8:
       ReadUserinfoSession(s, now);
       ReadUserinfoDat(s, now);
       return;
-    case 9: ReadGtuserBbs(s, now); return;
-    case 10: ReadTribbsSys(s, now); return;
-    default: throw UnknownDropFileKind{};
+    case 9:
+      ReadGtuserBbs(s, now);
+      return;
+    case 10:
+      ReadTribbsSys(s, now);
+      return;
+    default:
+      throw UnknownDropFileKind{};
   }
 }
 
 void WriteDropFile(DoorSession& s, const DateTime& now) {
   switch (s.DropFileKind) {
-    case 1: WritePcboardSys(s, now); return;
-    case 2: WriteUsersSys(s, now); return;
-    case 3: WriteDoorSys(s); return;
-    case 4: WriteCallinfoBbs(s); return;
-    case 5: return;  // a kind no reader sets: nothing to write
-    case 6: WriteDorinfoDef(s); return;
-    case 7: WriteSfdoorsDat(s); return;
-    case 8: WriteUserinfoDat(s); return;
-    case 9: return;  // GTUSER.BBS is only read
-    case 10: WriteTribbsSys(s); return;
-    default: throw UnknownDropFileKind{};
+    case 1:
+      WritePcboardSys(s, now);
+      return;
+    case 2:
+      WriteUsersSys(s, now);
+      return;
+    case 3:
+      WriteDoorSys(s);
+      return;
+    case 4:
+      WriteCallinfoBbs(s);
+      return;
+    case 5:
+      return;  // a kind no reader sets: nothing to write
+    case 6:
+      WriteDorinfoDef(s);
+      return;
+    case 7:
+      WriteSfdoorsDat(s);
+      return;
+    case 8:
+      WriteUserinfoDat(s);
+      return;
+    case 9:
+      return;  // GTUSER.BBS is only read
+    case 10:
+      WriteTribbsSys(s);
+      return;
+    default:
+      throw UnknownDropFileKind{};
   }
 }
 

@@ -7,6 +7,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kDoorSysLines = 52;
@@ -68,9 +70,9 @@ const LineRule kDoorSysRules[kDoorSysLines] = {
     Number16Line(&DoorSession::ScreenLength),
     TextLine(&DoorSession::ExpertMode),
     TextLine(&DoorSession::ConfsRegistered),
-    CustomLine([](DoorSession& s, const std::string& line,
-                  const DateTime&) { s.ConfExited = line; },
-               [](const DoorSession& s) { return TrimLeadingSpaces(s.ConfExited); }),
+    CustomLine(
+        [](DoorSession& s, const std::string& line, const DateTime&) { s.ConfExited = line; },
+        [](const DoorSession& s) { return TrimLeadingSpaces(s.ConfExited); }),
     TextLine(&DoorSession::ExpirationDate),
     Number16Line(&DoorSession::UserRecord),
     TextLine(&DoorSession::DefaultProtocol),

@@ -6,6 +6,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kDorinfoLines = 13;
@@ -26,16 +28,16 @@ void ReadGraphicsLine(DoorSession& s, const std::string& line, const DateTime&) 
 }
 
 const LineRule kDorinfoRules[kDorinfoLines] = {
-    CustomLine([](DoorSession& s, const std::string& line,
-                  const DateTime&) { s.DropBbsName = line; },
-               [](const DoorSession& s) { return TrimSpaces(s.DropBbsName); }),
+    CustomLine(
+        [](DoorSession& s, const std::string& line, const DateTime&) { s.DropBbsName = line; },
+        [](const DoorSession& s) { return TrimSpaces(s.DropBbsName); }),
     TextLine(&DoorSession::DorinfoSysopFirst),
     TextLine(&DoorSession::DorinfoSysopLast),
-    CustomLine([](DoorSession& s, const std::string& line,
-                  const DateTime&) { s.ComPortText = line; },
-               [](const DoorSession& s) {
-                 return s.LocalOnly == 1 ? std::string("COM0") : s.ComPortText;
-               }),
+    CustomLine(
+        [](DoorSession& s, const std::string& line, const DateTime&) { s.ComPortText = line; },
+        [](const DoorSession& s) {
+          return s.LocalOnly == 1 ? std::string("COM0") : s.ComPortText;
+        }),
     CustomLine(ReadBaudLine, [](const DoorSession& s) { return s.DorinfoBaudLine; }),
     TextLine(&DoorSession::RecordLockingText),
     TextLine(&DoorSession::FirstName),

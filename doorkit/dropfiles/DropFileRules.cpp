@@ -9,6 +9,8 @@
 
 namespace glintra {
 
+namespace dropfiles {
+
 // --- Text helpers.
 
 std::string TrimLeadingSpaces(std::string_view text) {
@@ -126,6 +128,10 @@ std::string DashedDate(std::string_view mmddyy) {
   return LeftOf(mmddyy, 2) + "-" + MidOf(mmddyy, 4, 2) + "-" + RightOf(mmddyy, 2);
 }
 
+}  // namespace dropfiles
+
+using namespace dropfiles;
+
 // --- Existence and kinds.
 
 void CheckDropFileExists(std::string_view path, int lineCode) {
@@ -196,7 +202,7 @@ int DropFileKindForPath(std::string_view upperPath) {
   return 0;
 }
 
-int DorinfoNodeForPath(std::string_view path) {
+int dropfiles::DorinfoNodeForPath(std::string_view path) {
   std::string upper = UpperCase(TrimSpaces(path));
   std::string_view digits = DorinfoNodeDigits(FileNamePart(upper));
   int node = digits.empty() ? Number16(MidOf(RightOf(upper, 12), 8, 1)) : Number16(digits);
@@ -205,8 +211,8 @@ int DorinfoNodeForPath(std::string_view path) {
 
 // --- Text drop files.
 
-std::vector<std::string> ReadDropLines(const std::string& path, size_t count, bool trim,
-                                       size_t* present) {
+std::vector<std::string> dropfiles::ReadDropLines(const std::string& path, size_t count, bool trim,
+                                                  size_t* present) {
   std::vector<std::string> lines = ReadTextLines(path, count);
   if (present != nullptr) *present = lines.size();
   if (trim) {
@@ -216,42 +222,62 @@ std::vector<std::string> ReadDropLines(const std::string& path, size_t count, bo
   return lines;
 }
 
-void WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
+void dropfiles::WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   ReplaceFile(path, content);
 }
 
-void ReadLinesByRules(DoorSession& s, const std::vector<std::string>& lines,
-                      const LineRule* rules, size_t count, const DateTime& now) {
+void dropfiles::ReadLinesByRules(DoorSession& s, const std::vector<std::string>& lines,
+                                 const LineRule* rules, size_t count, const DateTime& now) {
   for (size_t i = 0; i < count && i < lines.size(); ++i) {
     const LineRule& rule = rules[i];
     std::string line = rule.Trimmed ? TrimSpaces(lines[i]) : lines[i];
     if (rule.OnlyWhenPresent && line.empty()) continue;
     switch (rule.As) {
-      case LineAs::Text: s.*rule.TextField = line; break;
-      case LineAs::Number16: s.*rule.NumberField = Number16(line); break;
-      case LineAs::Number32: s.*rule.NumberField = Number32(line); break;
-      case LineAs::YesNo: s.*rule.NumberField = YesNoFlag(line); break;
-      case LineAs::YesNoOne: s.*rule.NumberField = line == "Y" ? 1 : 0; break;
-      case LineAs::Custom: rule.Read(s, line, now); break;
+      case LineAs::Text:
+        s.*rule.TextField = line;
+        break;
+      case LineAs::Number16:
+        s.*rule.NumberField = Number16(line);
+        break;
+      case LineAs::Number32:
+        s.*rule.NumberField = Number32(line);
+        break;
+      case LineAs::YesNo:
+        s.*rule.NumberField = YesNoFlag(line);
+        break;
+      case LineAs::YesNoOne:
+        s.*rule.NumberField = line == "Y" ? 1 : 0;
+        break;
+      case LineAs::Custom:
+        rule.Read(s, line, now);
+        break;
     }
   }
 }
 
-std::vector<std::string> WriteLinesByRules(const DoorSession& s, const LineRule* rules,
-                                           size_t count) {
+std::vector<std::string> dropfiles::WriteLinesByRules(const DoorSession& s, const LineRule* rules,
+                                                      size_t count) {
   std::vector<std::string> lines;
   lines.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const LineRule& rule = rules[i];
     switch (rule.As) {
-      case LineAs::Text: lines.push_back(s.*rule.TextField); break;
+      case LineAs::Text:
+        lines.push_back(s.*rule.TextField);
+        break;
       case LineAs::Number16:
-      case LineAs::Number32: lines.push_back(std::to_string(s.*rule.NumberField)); break;
+      case LineAs::Number32:
+        lines.push_back(std::to_string(s.*rule.NumberField));
+        break;
       case LineAs::YesNo:
-      case LineAs::YesNoOne: lines.push_back(YesNoText(s.*rule.NumberField)); break;
-      case LineAs::Custom: lines.push_back(rule.Write(s)); break;
+      case LineAs::YesNoOne:
+        lines.push_back(YesNoText(s.*rule.NumberField));
+        break;
+      case LineAs::Custom:
+        lines.push_back(rule.Write(s));
+        break;
     }
   }
   return lines;

@@ -12,7 +12,7 @@
 #include "Clock.h"
 #include "DoorSession.h"
 
-namespace glintra {
+namespace glintra::dropfiles {
 
 // The 16-bit and 32-bit session fields are both int here, so one member
 // pointer type serves both; the width lives in the line table.
@@ -81,12 +81,12 @@ void WriteDropLines(const std::string& path, const std::vector<std::string>& lin
 
 // One line of a text drop file: where it goes when read, what goes back.
 enum class LineAs {
-  Text,          // the text field as read, written as it stands
-  Number16,      // a 16-bit number, written as its decimal text
-  Number32,      // a 32-bit number, written as its decimal text
-  YesNo,         // "Y" gives -1, written "Y" or "N"
-  YesNoOne,      // "Y" gives 1, written "Y" or "N"
-  Custom,        // read and written by the row's own functions
+  Text,      // the text field as read, written as it stands
+  Number16,  // a 16-bit number, written as its decimal text
+  Number32,  // a 32-bit number, written as its decimal text
+  YesNo,     // "Y" gives -1, written "Y" or "N"
+  YesNoOne,  // "Y" gives 1, written "Y" or "N"
+  Custom,    // read and written by the row's own functions
 };
 
 using LineReadFn = void (*)(DoorSession&, const std::string&, const DateTime&);
@@ -96,8 +96,8 @@ struct LineRule {
   LineAs As = LineAs::Text;
   std::string DoorSession::*TextField = nullptr;
   int DoorSession::*NumberField = nullptr;
-  LineReadFn Read = nullptr;    // Custom rows
-  LineWriteFn Write = nullptr;  // Custom rows
+  LineReadFn Read = nullptr;     // Custom rows
+  LineWriteFn Write = nullptr;   // Custom rows
   bool OnlyWhenPresent = false;  // an empty line leaves the field alone
   bool Trimmed = false;          // trimmed here, for files read untrimmed
 };
@@ -130,10 +130,10 @@ constexpr LineRule Trimmed(LineRule rule) {
 }
 
 // Converts lines[i] by rules[i], in line order.
-void ReadLinesByRules(DoorSession& s, const std::vector<std::string>& lines,
-                      const LineRule* rules, size_t count, const DateTime& now);
+void ReadLinesByRules(DoorSession& s, const std::vector<std::string>& lines, const LineRule* rules,
+                      size_t count, const DateTime& now);
 // The first count lines as the rules write them back.
 std::vector<std::string> WriteLinesByRules(const DoorSession& s, const LineRule* rules,
                                            size_t count);
 
-}  // namespace glintra
+}  // namespace glintra::dropfiles

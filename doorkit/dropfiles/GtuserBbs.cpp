@@ -10,6 +10,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr int kBlanks = 8;

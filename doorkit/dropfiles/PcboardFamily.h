@@ -6,7 +6,7 @@
 
 #include "DoorSession.h"
 
-namespace glintra {
+namespace glintra::dropfiles {
 
 constexpr size_t kPcbSysLength = 128;
 constexpr size_t kUsersRecordLength = 400;
@@ -35,4 +35,4 @@ void RequireExistingFile(const std::string& path);
 // BBS keeps after the record goes back as it was.
 void ReplaceRecordAtStart(const std::string& path, const std::string& record);
 
-}  // namespace glintra
+}  // namespace glintra::dropfiles

@@ -16,6 +16,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 // PcbSysRecord: offsets of the fields the door uses.
@@ -160,14 +162,14 @@ std::string PcboardDatPath(const DoorSession& s) {
 
 }  // namespace
 
-void RequireExistingFile(const std::string& path) {
+void dropfiles::RequireExistingFile(const std::string& path) {
   std::string resolved = ResolveDosPath(path);
   struct stat st;
   if (resolved.empty()) ThrowFileError(ENOENT, path);
   if (stat(resolved.c_str(), &st) != 0) ThrowFileError(errno, resolved);
 }
 
-void ReplaceRecordAtStart(const std::string& path, const std::string& record) {
+void dropfiles::ReplaceRecordAtStart(const std::string& path, const std::string& record) {
   std::string tail;
   if (DosFileExists(path)) {
     std::string current = ReadWholeFile(path);
@@ -176,18 +178,18 @@ void ReplaceRecordAtStart(const std::string& path, const std::string& record) {
   ReplaceFile(path, record + tail);
 }
 
-void CheckByteField(int value) {
+void dropfiles::CheckByteField(int value) {
   if (value < 0 || value > 255) {
     throw RunTimeError(6, 0, "overflow: " + std::to_string(value) + " does not fit a byte");
   }
 }
 
-void CheckUsersRecordBytes(const DoorSession& s) {
+void dropfiles::CheckUsersRecordBytes(const DoorSession& s) {
   CheckByteField(s.SecurityLevel);
   CheckByteField(s.ScreenLength);
 }
 
-void ReadPcbSysRecord(DoorSession& s, const std::string& path, int kind) {
+void dropfiles::ReadPcbSysRecord(DoorSession& s, const std::string& path, int kind) {
   if (!DosFileExists(path)) throw PcboardSysTooShort{};
   std::string content = ReadWholeFile(path);
   if (content.size() < kPcbSysLength) throw PcboardSysTooShort{};
@@ -199,7 +201,7 @@ void ReadPcbSysRecord(DoorSession& s, const std::string& path, int kind) {
   s.PcbSysRecord = image;
 }
 
-void WritePcbSysRecord(DoorSession& s, const std::string& path, int kind) {
+void dropfiles::WritePcbSysRecord(DoorSession& s, const std::string& path, int kind) {
   using namespace pcbsys;
   std::string image = s.PcbSysRecord;
   image.resize(kPcbSysLength, ' ');
@@ -218,7 +220,7 @@ void WritePcbSysRecord(DoorSession& s, const std::string& path, int kind) {
   s.PcbSysRecord = image;
 }
 
-void ReadUsersRecord(DoorSession& s, int kind) {
+void dropfiles::ReadUsersRecord(DoorSession& s, int kind) {
   RequireExistingFile(s.UsersFilePath);
   RecordFile file(s.UsersFilePath, kUsersRecordLength);
   RequireUsersRecord(file, s.UserRecord);

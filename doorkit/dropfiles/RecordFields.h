@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace glintra {
+namespace glintra::dropfiles {
 
 inline uint32_t GetLittleEndian(std::string_view image, size_t offset, int bytes) {
   uint32_t value = 0;
@@ -59,4 +59,4 @@ inline void PutText(std::string& image, size_t offset, size_t width, std::string
   image.replace(offset, width, field);
 }
 
-}  // namespace glintra
+}  // namespace glintra::dropfiles

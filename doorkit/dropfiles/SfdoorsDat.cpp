@@ -6,6 +6,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kSfdoorsLines = 33;
@@ -14,8 +16,8 @@ constexpr size_t kWithoutFossilLine = 32;
 // Line 15, seconds since midnight; the logon time is shown unpadded (9:5).
 void ReadLogonSecondsLine(DoorSession& s, const std::string& line, const DateTime&) {
   s.LogonSeconds = Number32(line);
-  s.LogonTime = std::to_string(s.LogonSeconds / 3600) + ":" +
-                std::to_string(s.LogonSeconds % 3600 / 60);
+  s.LogonTime =
+      std::to_string(s.LogonSeconds / 3600) + ":" + std::to_string(s.LogonSeconds % 3600 / 60);
 }
 
 const LineRule kSfdoorsRules[kSfdoorsLines] = {
@@ -23,13 +25,11 @@ const LineRule kSfdoorsRules[kSfdoorsLines] = {
     TextLine(&DoorSession::UserName),
     TextLine(&DoorSession::Password),
     TextLine(&DoorSession::FirstName),
-    CustomLine(
-        [](DoorSession& s, const std::string& line, const DateTime&) {
-          s.ConnectSpeed = LeadingNumber(line) != 0 ? line : "LOCAL";
-        },
-        [](const DoorSession& s) {
-          return s.ConnectSpeed == "LOCAL" ? std::string("0") : s.ConnectSpeed;
-        }),
+    CustomLine([](DoorSession& s, const std::string& line,
+                  const DateTime&) { s.ConnectSpeed = LeadingNumber(line) != 0 ? line : "LOCAL"; },
+               [](const DoorSession& s) {
+                 return s.ConnectSpeed == "LOCAL" ? std::string("0") : s.ConnectSpeed;
+               }),
     Number16Line(&DoorSession::ComPort),
     CustomLine([](DoorSession& s, const std::string& line,
                   const DateTime&) { s.TimeLeftAtStart = Number16(line); },

@@ -7,6 +7,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kTribbsLines = 18;
@@ -33,10 +35,11 @@ const LineRule kTribbsRules[kTribbsLines] = {
     TextLine(&DoorSession::Password),
     Number32Line(&DoorSession::SecurityLevel),
     Trimmed(TextLine(&DoorSession::ExpertMode)),
-    Trimmed(CustomLine(
-        [](DoorSession& s, const std::string& line,
-           const DateTime&) { s.AnsiMode = line == "Y" ? -1 : 0; },
-        [](const DoorSession& s) { return s.AnsiMode == -1 ? std::string("Y") : std::string("N"); })),
+    Trimmed(CustomLine([](DoorSession& s, const std::string& line,
+                          const DateTime&) { s.AnsiMode = line == "Y" ? -1 : 0; },
+                       [](const DoorSession& s) {
+                         return s.AnsiMode == -1 ? std::string("Y") : std::string("N");
+                       })),
     CustomLine([](DoorSession& s, const std::string& line,
                   const DateTime&) { s.TimeLeftAtStart = Number16(line); },
                [](const DoorSession& s) { return std::to_string(s.TimeLeft); }),
@@ -56,10 +59,9 @@ const LineRule kTribbsRules[kTribbsLines] = {
                  return s.LockedSpeed == "LOCAL" ? std::string("0") : s.LockedSpeed;
                }),
     TextLine(&DoorSession::TribbsItem15),
-    Trimmed(CustomLine(
-        [](DoorSession& s, const std::string& line,
-           const DateTime&) { s.ErrorCorrecting = line == "Y" ? -1 : 0; },
-        [](const DoorSession& s) { return YesNoText(s.ErrorCorrecting); })),
+    Trimmed(CustomLine([](DoorSession& s, const std::string& line,
+                          const DateTime&) { s.ErrorCorrecting = line == "Y" ? -1 : 0; },
+                       [](const DoorSession& s) { return YesNoText(s.ErrorCorrecting); })),
     TextLine(&DoorSession::DropBbsName),
     Trimmed(CustomLine(ReadSysopLine, [](const DoorSession& s) { return s.SysopName; })),
 };

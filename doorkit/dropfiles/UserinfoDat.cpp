@@ -8,6 +8,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kUserinfoLines = 19;
@@ -45,9 +47,9 @@ const LineRule kUserinfoRules[kUserinfoLines] = {
     TextLine(&DoorSession::UiLogoffFlag),
     Number32Line(&DoorSession::UiItem17),
     Number32Line(&DoorSession::UiItem18),
-    CustomLine([](DoorSession& s, const std::string& line,
-                  const DateTime&) { s.LastNewFilesDate = line; },
-               [](const DoorSession& s) { return TrimSpaces(s.LastNewFilesDate); }),
+    CustomLine(
+        [](DoorSession& s, const std::string& line, const DateTime&) { s.LastNewFilesDate = line; },
+        [](const DoorSession& s) { return TrimSpaces(s.LastNewFilesDate); }),
 };
 static_assert(std::size(kUserinfoRules) == kUserinfoLines);
 

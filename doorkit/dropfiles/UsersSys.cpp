@@ -13,6 +13,8 @@
 
 namespace glintra {
 
+using namespace dropfiles;
+
 namespace {
 
 constexpr size_t kShortLayout = 258;
@@ -52,8 +54,8 @@ std::string ReadUsersSysImage(const std::string& path) {
   RequireExistingFile(path);
   std::string content = ReadWholeFile(path);
   if (content.size() < kShortLayout) throw RunTimeError(62, 0, path + ": input past end of file");
-  size_t length = GetInt16(content, userssys::kVersion) >= kAliasVersion ? kAliasLayout
-                                                                          : kShortLayout;
+  size_t length =
+      GetInt16(content, userssys::kVersion) >= kAliasVersion ? kAliasLayout : kShortLayout;
   if (content.size() < length) throw RunTimeError(62, 0, path + ": input past end of file");
   return content.substr(0, length);
 }
@@ -92,9 +94,8 @@ void TakeUsersSysFields(DoorSession& s, const std::string& image) {
 // The expiration date YYMMDD as a day number; false when the text is not
 // six digits or names no month, and the field then keeps what it held.
 bool ExpirationDay(const std::string& yymmdd, int& day) {
-  if (yymmdd.size() != 6 || !std::all_of(yymmdd.begin(), yymmdd.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (yymmdd.size() != 6 ||
+      !std::all_of(yymmdd.begin(), yymmdd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   int month = Number16(MidOf(yymmdd, 3, 2));
@@ -129,8 +130,8 @@ void PutUsersSysFields(const DoorSession& s, std::string& image, const DateTime&
 }  // namespace
 
 int PcbJulianDate(int year, int month, int day) {
-  int before = month >= 0 && month < static_cast<int>(std::size(kDaysBefore)) ? kDaysBefore[month]
-                                                                               : 0;
+  int before =
+      month >= 0 && month < static_cast<int>(std::size(kDaysBefore)) ? kDaysBefore[month] : 0;
   int64_t days = (int64_t{year} - 1900) * 36525 / 100 + day + before;
   return static_cast<int>(static_cast<uint64_t>(days) & 0xFFFF);
 }

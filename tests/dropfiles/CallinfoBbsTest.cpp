@@ -9,13 +9,15 @@
 namespace glintra {
 namespace {
 
+using namespace dropfiles;
+
 std::vector<std::string> Callinfo() {
-  return {"JOHN DOE", "3",      "SPRINGFIELD", "50",        "45",     "COLOR",
-          "PW",       "17",     "5",           "ITEM10",    "10:00 extra", "CONFS",
-          "1",        "1000",   "100",         "77",        "555-1234", "10/31/96 12:00",
-          "Y",        "Z",      "10/30/96",    "42",        "24",     "ITEM24",
-          "3",        "4",      "ITEM27",      "REMOTE",    "COM2",   "01/01/70",
-          "38400",    "ITEM32", "V.42BIS/MNP", "ITEM34",    "5",      "ITEM36"};
+  return {"JOHN DOE", "3",      "SPRINGFIELD", "50",     "45",          "COLOR",
+          "PW",       "17",     "5",           "ITEM10", "10:00 extra", "CONFS",
+          "1",        "1000",   "100",         "77",     "555-1234",    "10/31/96 12:00",
+          "Y",        "Z",      "10/30/96",    "42",     "24",          "ITEM24",
+          "3",        "4",      "ITEM27",      "REMOTE", "COM2",        "01/01/70",
+          "38400",    "ITEM32", "V.42BIS/MNP", "ITEM34", "5",           "ITEM36"};
 }
 
 DoorSession ReadAt(const std::string& path) {
@@ -64,9 +66,8 @@ TEST(CallinfoBbsTest, SpeedCodes) {
     const char* code;
     const char* speed;
     int local;
-  } cases[] = {{"0", "2400", 0},   {"1", "300", 0},    {"2", "1200", 0},
-               {"3", "9600", 0},   {"4", "19200", 0},  {"5", "LOCAL", 1},
-               {"7", "7", 0},      {"14400", "14400", 0}};
+  } cases[] = {{"0", "2400", 0},  {"1", "300", 0},   {"2", "1200", 0}, {"3", "9600", 0},
+               {"4", "19200", 0}, {"5", "LOCAL", 1}, {"7", "7", 0},    {"14400", "14400", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ScratchDir dir;
@@ -97,7 +98,11 @@ TEST(CallinfoBbsTest, EdgeCases) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.ConnectSpeed, "LOCAL");
        }},
-      {"no MNP, node 0", [](auto& l) { l[32] = "V.34"; l[34] = "0"; },
+      {"no MNP, node 0",
+       [](auto& l) {
+         l[32] = "V.34";
+         l[34] = "0";
+       },
        [](const DoorSession& s) {
          EXPECT_EQ(s.ErrorCorrecting, 0);
          EXPECT_EQ(s.Node, 1);

@@ -8,8 +8,10 @@
 namespace glintra {
 namespace {
 
+using namespace dropfiles;
+
 std::vector<std::string> Userinfo() {
-  return {"JANE ROE", "9600", "I3", "N",  "Y",  "09:45 PM", "I7", "50",  "007",     "3",
+  return {"JANE ROE", "9600", "I3", "N",   "Y",  "09:45 PM", "I7",  "50",  "007",       "3",
           "11",       "I12",  "13", "I14", "JR", "N",        "170", "180", " 03/14/96 "};
 }
 

@@ -15,17 +15,58 @@ namespace {
 // blanks, which the reader trims).
 std::vector<std::string> FullDoorSys() {
   return {
-      "COM2:",        "115200",     "8",           "12",         "115200",
-      "Y",            "N",          "N",           "Y",          "  JOHN DOE  ",
-      "SPRINGFIELD, IL", "555-1234", "555-9876",   "SECRET",     "110",
-      "42",           "03/15/96",   "2700",        "45",         "gr",
-      "24",           "Y",          "1,2,3",       "7",          "12/31/99",
-      "117",          "Z",          "5",           "9",          "100",
-      "1000",         "01/01/70",   "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\", "SYSOP NAME",
-      "JD",           "00:00",      "Y",           "N",          "Y",
-      "7",            "0",          "03/14/96",    "10:00",      "09:30",
-      "20",           "2",          "500",         "900",        "A COMMENT, WITH \"QUOTES\"; SEMI",
-      "3",            "12",
+      "COM2:",
+      "115200",
+      "8",
+      "12",
+      "115200",
+      "Y",
+      "N",
+      "N",
+      "Y",
+      "  JOHN DOE  ",
+      "SPRINGFIELD, IL",
+      "555-1234",
+      "555-9876",
+      "SECRET",
+      "110",
+      "42",
+      "03/15/96",
+      "2700",
+      "45",
+      "gr",
+      "24",
+      "Y",
+      "1,2,3",
+      "7",
+      "12/31/99",
+      "117",
+      "Z",
+      "5",
+      "9",
+      "100",
+      "1000",
+      "01/01/70",
+      "C:\\BBS\\MAIN\\",
+      "C:\\BBS\\GEN\\",
+      "SYSOP NAME",
+      "JD",
+      "00:00",
+      "Y",
+      "N",
+      "Y",
+      "7",
+      "0",
+      "03/14/96",
+      "10:00",
+      "09:30",
+      "20",
+      "2",
+      "500",
+      "900",
+      "A COMMENT, WITH \"QUOTES\"; SEMI",
+      "3",
+      "12",
   };
 }
 
@@ -142,13 +183,13 @@ TEST(DoorSysTest, EdgeCases) {
        },
        {}},
       {"line 20 NG keeps colour off",
-       {"COM1:", "2400", "8", "1", "2400", "Y", "N", "N", "N", "A B", "", "", "", "", "10", "1",
-        "", "", "30", "NG"},
+       {"COM1:", "2400", "8", "1", "2400", "Y", "N", "N", "N",  "A B",
+        "",      "",     "",  "",  "10",   "1", "",  "",  "30", "NG"},
        "\r\n",
        [](const DoorSession& s) {
          EXPECT_EQ(s.ColorMode, 0);
          EXPECT_EQ(s.GraphicsText, "NG");
-         EXPECT_EQ(s.LastCallDate, "");  // an empty date stays empty
+         EXPECT_EQ(s.LastCallDate, "");    // an empty date stays empty
          EXPECT_EQ(s.LogonTime, "10:10");  // line 44 missing: the time the door started
          EXPECT_EQ(s.LogonMinute, 610);
        },
@@ -166,8 +207,8 @@ TEST(DoorSysTest, EdgeCases) {
         "", "", " 2.51"},
        "\r\n",
        [](const DoorSession& s) {
-         EXPECT_EQ(s.DataBits, 8);    // half to even
-         EXPECT_EQ(s.Node, 4);        // half to even
+         EXPECT_EQ(s.DataBits, 8);  // half to even
+         EXPECT_EQ(s.Node, 4);      // half to even
          EXPECT_EQ(s.SecurityLevel, -20);
          EXPECT_EQ(s.TimesOn, 32767);  // held to 16 bits
          EXPECT_EQ(s.TimeLeftAtStart, 3);
@@ -191,10 +232,9 @@ TEST(DoorSysTest, LocalFileWritesBackCom0AndTheSpeed) {
   std::string path = dir.Write("DOOR.SYS", JoinLines({"LOCAL", "2400"}));
   DoorSession s = ReadFrom(path);
   WriteDoorSys(s);
-  std::vector<std::string> lines = {"COM0:", "2400", "0", "0", "", "N", "N", "N", "N", "",
-                                    "",      "",     "",  "",  "0", "0", "", "", "0", "",
-                                    "0",     "",     "",  "",  "",  "0", "", "0", "0", "0",
-                                    "0",     ""};
+  std::vector<std::string> lines = {"COM0:", "2400", "0", "0", "",  "N", "N", "N", "N", "",  "",
+                                    "",      "",     "",  "0", "0", "",  "",  "0", "",  "0", "",
+                                    "",      "",     "",  "0", "",  "0", "0", "0", "0", ""};
   EXPECT_EQ(FileBytes(path), JoinLines(lines));
 }
 

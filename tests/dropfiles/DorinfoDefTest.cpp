@@ -9,8 +9,8 @@ namespace glintra {
 namespace {
 
 std::vector<std::string> Dorinfo() {
-  return {"THE BBS", "JOE",  "SYSOP",       "COM1", "2400 BAUD,N,8,1", " 0 ", "JOHN",
-          "DOE",     "SPRINGFIELD", "1",    "100",  "45",              "-1"};
+  return {"THE BBS", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0 ", "JOHN", "DOE", "SPRINGFIELD",
+          "1",       "100", "45",    "-1"};
 }
 
 DoorSession ReadAt(const std::string& path) {
@@ -67,8 +67,8 @@ TEST(DorinfoDefTest, EdgeCases) {
        [](DoorSession& s) { EXPECT_EQ(s.Node, 3); }, nullptr},
       {"a letter gives node 1", "DORINFOA.DEF", "DORINFOA.DEF", nullptr,
        [](DoorSession& s) { EXPECT_EQ(s.Node, 1); }, nullptr},
-      {"node 12, lower case on disk, back slashes", "node12/dorinfo12.def",
-       "NODE12\\DORINFO12.DEF", nullptr, [](DoorSession& s) { EXPECT_EQ(s.Node, 12); }, nullptr},
+      {"node 12, lower case on disk, back slashes", "node12/dorinfo12.def", "NODE12\\DORINFO12.DEF",
+       nullptr, [](DoorSession& s) { EXPECT_EQ(s.Node, 12); }, nullptr},
       {"COM0 makes the session local and goes back as COM0", "DORINFO1.DEF", "DORINFO1.DEF",
        [](std::vector<std::string>& l) { l[3] = "COM0:"; },
        [](DoorSession& s) {

@@ -7,20 +7,31 @@
 namespace glintra {
 namespace {
 
+using namespace dropfiles;
+
 TEST(DropFileRulesTest, KindForPath) {
   const struct {
     const char* path;
     int kind;
   } cases[] = {
-      {"C:\\PCB\\NODE1\\PCBOARD.SYS", 1}, {"/bbs/node1/users.sys", 2},
-      {"C:\\BBS\\DOOR.SYS", 3},           {"c:/bbs/door.sys", 3},
-      {"CALLINFO.BBS", 4},                {"\\NODE1\\DORINFO1.DEF", 6},
-      {"DORINFO2.DEF", 6},                {"DORINFOA.DEF", 6},
-      {"/bbs/node12/DORINFO12.DEF", 6},   {"SFDOORS.DAT", 7},
-      {"/bbs/USERINFO.DAT", 8},           {"GTUSER.BBS", 9},
-      {"TRIBBS.SYS", 10},                 {"  /bbs/door.sys  ", 3},
-      {"CHAIN.TXT", 0},                   {"", 0},
-      {"DOOR.SYS.BAK", 0},                {"DOOR32.SYS", 0},
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", 1},
+      {"/bbs/node1/users.sys", 2},
+      {"C:\\BBS\\DOOR.SYS", 3},
+      {"c:/bbs/door.sys", 3},
+      {"CALLINFO.BBS", 4},
+      {"\\NODE1\\DORINFO1.DEF", 6},
+      {"DORINFO2.DEF", 6},
+      {"DORINFOA.DEF", 6},
+      {"/bbs/node12/DORINFO12.DEF", 6},
+      {"SFDOORS.DAT", 7},
+      {"/bbs/USERINFO.DAT", 8},
+      {"GTUSER.BBS", 9},
+      {"TRIBBS.SYS", 10},
+      {"  /bbs/door.sys  ", 3},
+      {"CHAIN.TXT", 0},
+      {"", 0},
+      {"DOOR.SYS.BAK", 0},
+      {"DOOR32.SYS", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -32,9 +43,12 @@ TEST(DropFileRulesTest, DorinfoNodeFromTheName) {
   const struct {
     const char* path;
     int node;
-  } cases[] = {{"DORINFO1.DEF", 1},          {"/BBS/DORINFO3.DEF", 3},
-               {"DORINFOA.DEF", 1},          {"C:\\NODE1\\DORINFO0.DEF", 1},
-               {"/bbs/node12/dorinfo12.def", 12}, {"/BBS/DORINFO115.DEF", 115}};
+  } cases[] = {{"DORINFO1.DEF", 1},
+               {"/BBS/DORINFO3.DEF", 3},
+               {"DORINFOA.DEF", 1},
+               {"C:\\NODE1\\DORINFO0.DEF", 1},
+               {"/bbs/node12/dorinfo12.def", 12},
+               {"/BBS/DORINFO115.DEF", 115}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(DorinfoNodeForPath(c.path), c.node);
@@ -45,10 +59,11 @@ TEST(DropFileRulesTest, NumbersFromText) {
   const struct {
     const char* text;
     int64_t value;
-  } cases[] = {{"", 0},       {"1:", 1},     {"COM1", 0},   {"  42", 42},   {"-7", -7},
-               {"+3", 3},     {"2.5", 2},    {"3.5", 4},    {"2.51", 3},    {"-2.5", -2},
-               {"0.4999", 0}, {"12abc", 12}, {"- 5", 0},    {".6", 1},      {"\t9", 9},
-               {"99999999999999999999", 1'000'000'000'000}};
+  } cases[] = {
+      {"", 0},     {"1:", 1},    {"COM1", 0},   {"  42", 42},
+      {"-7", -7},  {"+3", 3},    {"2.5", 2},    {"3.5", 4},
+      {"2.51", 3}, {"-2.5", -2}, {"0.4999", 0}, {"12abc", 12},
+      {"- 5", 0},  {".6", 1},    {"\t9", 9},    {"99999999999999999999", 1'000'000'000'000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(LeadingNumber(c.text), c.value);

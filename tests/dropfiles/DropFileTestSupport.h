@@ -2,18 +2,16 @@
 // tests. Fixtures are built here in the tests, small and readable.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 #include "Clock.h"
 #include "DropFiles.h"
@@ -25,8 +23,7 @@ namespace glintra {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "glintra-drop-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "glintra-drop-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~ScratchDir() {
@@ -95,9 +92,9 @@ inline uint32_t GetLe(const std::string& image, size_t offset, int bytes) {
 // reader must fill the session or stop with one of the ways a reader stops,
 // never crash or throw anything else. Every writeEvery-th cut that reads
 // also goes through step's write-back (writes are synced, so not all).
-inline void ExpectEveryCutReadsOrStops(
-    const std::string& path, const std::string& full,
-    const std::function<void(bool writeBack)>& step, size_t writeEvery = 23) {
+inline void ExpectEveryCutReadsOrStops(const std::string& path, const std::string& full,
+                                       const std::function<void(bool writeBack)>& step,
+                                       size_t writeEvery = 23) {
   for (size_t n = 0; n <= full.size(); ++n) {
     SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(full.size()));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << full.substr(0, n);

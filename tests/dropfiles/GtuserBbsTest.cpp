@@ -41,8 +41,8 @@ TEST(GtuserBbsTest, SecurityCodes) {
   const struct {
     char code;
     int level;
-  } cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27}, {'a', 26}, {'z', 1}, {'#', 63},
-               {'\xe9', 63}};
+  } cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27},
+               {'a', 26}, {'z', 1},  {'#', 63}, {'\xe9', 63}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.code));
     DoorSession s = ReadLine(std::string(1, c.code) + " J D 2400 TTY 01/01/96 60 60 10:00");
@@ -68,7 +68,8 @@ TEST(GtuserBbsTest, ItemsAndTimes) {
 }
 
 TEST(GtuserBbsTest, TooFewItemsIsError5) {
-  for (const char* line : {"", "A JOHN DOE 2400 ANSI 01/01/96 60", "A JOHN DOE 2400 ANSI 01/01/96 60 45"}) {
+  for (const char* line :
+       {"", "A JOHN DOE 2400 ANSI 01/01/96 60", "A JOHN DOE 2400 ANSI 01/01/96 60 45"}) {
     SCOPED_TRACE(line);
     try {
       ReadLine(line);
@@ -95,8 +96,7 @@ TEST(GtuserBbsTest, EveryCutReadsOrStops) {
   ScratchDir dir;
   DoorSession s;
   s.DropFilePath = dir / "GTUSER.BBS";
-  ExpectEveryCutReadsOrStops(s.DropFilePath,
-                             "A JOHN DOE 38400,14400 ANSI 03/15/96 60 45 10:00\r\n",
+  ExpectEveryCutReadsOrStops(s.DropFilePath, "A JOHN DOE 38400,14400 ANSI 03/15/96 60 45 10:00\r\n",
                              [&](bool) { ReadGtuserBbs(s, TenPast10()); });
 }
 

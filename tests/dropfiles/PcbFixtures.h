@@ -19,24 +19,24 @@ inline std::string PatternBytes(size_t length, int seed) {
 
 inline std::string PcbSysImage() {
   std::string image = PatternBytes(128, 1);
-  PutField(image, 0, "-1");   // local display
-  PutField(image, 2, " 0");   // printer
-  PutField(image, 4, "-1");   // page bell
-  PutField(image, 6, " 0");   // caller alarm
-  PutField(image, 8, " ");    // sysop next
-  PutField(image, 9, "-1");   // error corrected
-  PutField(image, 11, "Y");   // graphics
-  PutField(image, 12, "A");   // node chat status
+  PutField(image, 0, "-1");  // local display
+  PutField(image, 2, " 0");  // printer
+  PutField(image, 4, "-1");  // page bell
+  PutField(image, 6, " 0");  // caller alarm
+  PutField(image, 8, " ");   // sysop next
+  PutField(image, 9, "-1");  // error corrected
+  PutField(image, 11, "Y");  // graphics
+  PutField(image, 12, "A");  // node chat status
   PutField(image, 13, "38400");
   PutField(image, 18, "14400");
-  PutLe(image, 23, 2, 2);     // user record
+  PutLe(image, 23, 2, 2);  // user record
   PutField(image, 25, "JOHN           ");
   PutField(image, 40, "SECRET      ");
-  PutLe(image, 52, 600, 2);   // logon 10:00
-  PutLe(image, 54, 7, 2);     // minutes used
+  PutLe(image, 52, 600, 2);  // logon 10:00
+  PutLe(image, 54, 7, 2);    // minutes used
   PutField(image, 56, "10:00");
-  PutLe(image, 61, 60, 2);    // minutes allowed
-  PutLe(image, 63, 100, 2);   // K allowance
+  PutLe(image, 61, 60, 2);   // minutes allowed
+  PutLe(image, 63, 100, 2);  // K allowance
   PutField(image, 65, "3");
   PutField(image, 80, " EN ");
   PutField(image, 84, "JOHN DOE                 ");
@@ -55,9 +55,9 @@ inline std::string UsersRecordImage(int seed) {
   PutField(image, 98, "Y");
   PutField(image, 99, "Z");
   PutField(image, 101, "960314");
-  image[107] = 20;             // security
+  image[107] = 20;              // security
   PutLe(image, 108, 40000, 2);  // calls, above 32767
-  image[110] = 24;             // page length
+  image[110] = 24;              // page length
   PutLe(image, 111, 5, 2);
   PutLe(image, 113, 9, 2);
   PutField(image, 123, "A COMMENT                     ");

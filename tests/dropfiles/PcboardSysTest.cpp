@@ -79,7 +79,7 @@ TEST(PcboardSysTest, WritesBackOnlyTheChangedFields) {
   PutField(pcbSys, 8, "X");
   PutLe(pcbSys, 54, 17, 2);
   PutLe(pcbSys, 109, 35, 2);
-  PutField(pcbSys, 80, "EN  ");  // the language goes back trimmed
+  PutField(pcbSys, 80, "EN  ");               // the language goes back trimmed
   EXPECT_EQ(FileBytes(node.pcbSys), pcbSys);  // K allowance 100 still 100
 
   std::string record = UsersRecordImage(2);
@@ -166,34 +166,33 @@ struct StopCase {
 TEST(PcboardSysTest, ReadingStops) {
   const StopCase cases[] = {
       {"empty connect speed ends silently",
-       [](PcbNode& n) { n.dir.Write("NODE1/PCBOARD.SYS", [&] {
-                         std::string image = n.pcbSysImage;
-                         PutField(image, 18, "     ");
-                         return image;
-                       }()); },
+       [](PcbNode& n) {
+         n.dir.Write("NODE1/PCBOARD.SYS", [&] {
+           std::string image = n.pcbSysImage;
+           PutField(image, 18, "     ");
+           return image;
+         }());
+       },
        "silent"},
       {"PCBOARD.SYS under 128 bytes",
        [](PcbNode& n) { n.dir.Write("NODE1/PCBOARD.SYS", n.pcbSysImage.substr(0, 127)); }, "short"},
       {"no PCBOARD.SYS", [](PcbNode& n) { std::filesystem::remove(n.pcbSys); }, "missing50"},
       {"no users file", [](PcbNode& n) { std::filesystem::remove(n.users); }, "53"},
       {"no directory of the users file",
-       [](PcbNode& n) {
-         n.dir.Write("NODE1/PCBOARD.DAT", PcboardDat(n.dir / "NOWHERE/USERS"));
-       },
+       [](PcbNode& n) { n.dir.Write("NODE1/PCBOARD.DAT", PcboardDat(n.dir / "NOWHERE/USERS")); },
        "76"},
       {"no PCBOARD.DAT", [](PcbNode& n) { std::filesystem::remove(n.pcbDat); }, "53"},
       {"PCBOARD.DAT of 118 lines",
        [](PcbNode& n) { n.dir.Write("NODE1/PCBOARD.DAT", PcboardDat(n.users, "-1", 118)); }, "62"},
       {"caller's record past the end of the users file",
+       [](PcbNode& n) { n.dir.Write("MAIN/USERS", n.usersFile.substr(0, 799)); }, "63"},
+      {"record number 0",
        [](PcbNode& n) {
-         n.dir.Write("MAIN/USERS", n.usersFile.substr(0, 799));
-       },
-       "63"},
-      {"record number 0", [](PcbNode& n) {
          std::string image = n.pcbSysImage;
          PutLe(image, 23, 0, 2);
          n.dir.Write("NODE1/PCBOARD.SYS", image);
-       }, "63"},
+       },
+       "63"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,10 +278,9 @@ TEST(PcboardSysTest, EveryCutOfEachFileReadsOrStops) {
     s.SecurityLevel &= 0xFF;
     WritePcboardSys(s, TenPast10());
   };
-  const std::pair<std::string, std::string> files[] = {
-      {node.pcbSys, node.pcbSysImage},
-      {node.pcbDat, PcboardDat(node.users)},
-      {node.users, node.usersFile}};
+  const std::pair<std::string, std::string> files[] = {{node.pcbSys, node.pcbSysImage},
+                                                       {node.pcbDat, PcboardDat(node.users)},
+                                                       {node.users, node.usersFile}};
   for (const auto& [path, full] : files) {
     SCOPED_TRACE(path);
     ExpectEveryCutReadsOrStops(path, full, step, 97);

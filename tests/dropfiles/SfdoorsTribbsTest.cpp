@@ -10,11 +10,13 @@
 namespace glintra {
 namespace {
 
+using namespace dropfiles;
+
 std::vector<std::string> Sfdoors() {
-  return {"17",  "JOHN DOE", "PW",  "JOHN", "14400", "2",   "45",          "100",  "ITEM9",
-          "true", "50",      "3",   "4",    "60",    "36300", "5",         "I17",  "I18",
-          "I19", "I20",      "FALSE", "I22", "I23",  "12",    "25",        "1",    "1000",
-          "100", "500",      "900", "555-1234", "SPRINGFIELD", "-1"};
+  return {"17",   "JOHN DOE", "PW",    "JOHN",     "14400",       "2",     "45", "100", "ITEM9",
+          "true", "50",       "3",     "4",        "60",          "36300", "5",  "I17", "I18",
+          "I19",  "I20",      "FALSE", "I22",      "I23",         "12",    "25", "1",   "1000",
+          "100",  "500",      "900",   "555-1234", "SPRINGFIELD", "-1"};
 }
 
 DoorSession ReadSfdoors(const std::string& path) {
@@ -93,9 +95,8 @@ TEST(SfdoorsDatTest, EdgeCases) {
 }
 
 std::vector<std::string> Tribbs() {
-  return {"17",          "JOHN DOE",    " PW ",   "50",       " Y ",  " Y",
-          "45",          "555-1234",    "SPRINGFIELD ", "01/01/70", "12", "2",
-          "0",           "0",           " ITEM15", "Y",       "THE BBS", " SYSOP NAME "};
+  return {"17",       "JOHN DOE", " PW ", "50", " Y ", " Y",      "45", "555-1234", "SPRINGFIELD ",
+          "01/01/70", "12",       "2",    "0",  "0",   " ITEM15", "Y",  "THE BBS",  " SYSOP NAME "};
 }
 
 DoorSession ReadTribbs(const std::string& path) {

@@ -64,7 +64,7 @@ TEST(UsersSysTest, PcbJulianDate) {
   struct {
     int y, m, d, day;
   } const cases[] = {{1996, 3, 15, 35138}, {1999, 12, 31, 36524}, {1900, 1, 1, 1},
-                     {1900, 0, 0, 0},      {2079, 6, 5, 65535}, {2079, 6, 7, 1}};
+                     {1900, 0, 0, 0},      {2079, 6, 5, 65535},   {2079, 6, 7, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
     EXPECT_EQ(PcbJulianDate(c.y, c.m, c.d), c.day);
@@ -122,8 +122,8 @@ TEST(UsersSysTest, WritesTheThreeFilesBack) {
   usersSys[39] = 1;
   PutField(usersSys, 134, "10:10 ");
   PutLe(usersSys, 145, 100, 2);
-  PutLe(usersSys, 220, 505, 2);          // TimeAdjust + minutes on-line
-  PutLe(usersSys, 222, 36524, 2);        // 991231 as a day number
+  PutLe(usersSys, 220, 505, 2);    // TimeAdjust + minutes on-line
+  PutLe(usersSys, 222, 36524, 2);  // 991231 as a day number
   PutLe(usersSys, 254, 13, 4);
   EXPECT_EQ(FileBytes(node.usersSys), usersSys);
 
