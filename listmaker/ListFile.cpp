@@ -43,7 +43,13 @@ std::string BuildRecord() {
 // file is replaced whole, so a save that fails leaves the old one intact.
 void WriteListFile() {
   std::string path = ResolveDosPath(kListFileName);
-  std::string old = DosFileExists(path) ? ReadWholeFile(path) : std::string();
+  {
+    // Opened for record access first, as a DOS program would: a missing
+    // file is created, and a write-protected one is refused (70) rather
+    // than quietly replaced.
+    RecordFile check(path, kRecordLength);
+  }
+  std::string old = ReadWholeFile(path);
   std::string content = BuildRecord();
   if (old.size() > kRecordLength) content += old.substr(kRecordLength);
   ReplaceFile(path, content);

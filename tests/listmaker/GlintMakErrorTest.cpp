@@ -1,6 +1,8 @@
 // Failing saves and loads of the real glintmak: the DOS ERROR box, the
 // retry of the failing step, and the end at the third error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "MakerRun.h"
 
@@ -78,6 +80,34 @@ TEST(GlintMakError, ASaveToAFullDiskShowsTheBoxTwiceThenEnds) {
   EXPECT_EQ(run.Program().Raw().find("DOS ERROR"), std::string::npos);
   EXPECT_EQ(run.ListFile(), before);
   EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+}
+
+TEST(GlintMakError, AWriteProtectedListFileIsNotReplaced) {
+  // Root may write anything: run the program as nobody, in a directory and
+  // on a file of its own.
+  bool root = geteuid() == 0;
+  std::string before = ListRecord({"KEEP"});
+  MakerRun run({.ListFile = before,
+                .HasListFile = true,
+                .ExecPrefix = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""});
+  if (root) {
+    ASSERT_EQ(chown(run.Dir().Path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(run.Dir().File("ANSIINFO.DAT").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+  ASSERT_EQ(chmod(run.Dir().File("ANSIINFO.DAT").c_str(), 0444), 0);
+  run.Send("new");
+  ASSERT_TRUE(run.WaitField(1, "NEW_____"));
+  run.Send(keys::kF3);
+  const std::string message = "Permission denied.  Code  70";
+  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+  run.Program().ClearRaw();
+  run.Send("a");
+  ASSERT_TRUE(run.Program().WaitForRaw("DOS ERROR"));
+  ASSERT_TRUE(WaitErrorBox(run, message));
+  run.Send("b");
+  EXPECT_EQ(run.Program().WaitExit(5000), 1);
+  EXPECT_EQ(run.ListFile(), before);
 }
 
 TEST(GlintMakError, AFailureCuredAfterTheFirstBoxLetsTheSaveGoThrough) {

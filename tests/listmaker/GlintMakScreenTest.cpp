@@ -270,6 +270,17 @@ TEST(GlintMakScreen, TooSmallTerminalSaysSoUntilResized) {
   EXPECT_EQ(run.Leave(), 0);
 }
 
+TEST(GlintMakScreen, OutsideAUtf8LocaleFramesUseTheLineDrawingSet) {
+  MakerRun run({.Lang = "C"});
+  ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+  const VtScreen& s = run.Screen();
+  ExpectCells(s, 1, 3, "┌" + Repeat("─", 32) + "┤ Glintra ├" + Repeat("─", 32) + "┐", 0x1D);
+  ExpectCells(s, 12, 79, "│", 0x1D);
+  ExpectCells(s, 3, 4, "  1. ", 0x1F);
+  ExpectCells(s, 3, 9, "________", 0x70);
+  EXPECT_EQ(run.Leave(), 0);
+}
+
 TEST(GlintMakScreen, WaitingForAKeyUsesNoCpu) {
   MakerRun run;
   ASSERT_TRUE(run.WaitForm());

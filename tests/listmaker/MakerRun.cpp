@@ -31,13 +31,17 @@ MakerRun::MakerRun(Setup setup) {
   if (setup.HasListFile) dir_.Write("ANSIINFO.DAT", setup.ListFile);
   if (setup.ListFileIsDirectory) ListFileAsDirectory(true);
   PtyProgram::Options o;
-  if (setup.Wrapper.empty()) {
+  if (setup.Wrapper.empty() && setup.ExecPrefix.empty()) {
     o.argv = {GLINTMAK_PATH};
   } else {
-    o.argv = {"/bin/sh", "-c", setup.Wrapper + "; exec \"$0\"", GLINTMAK_PATH};
+    std::string line = setup.Wrapper.empty() ? "" : setup.Wrapper + "; ";
+    o.argv = {"/bin/sh", "-c", line + "exec " + setup.ExecPrefix + " \"$0\"", GLINTMAK_PATH};
   }
   o.cwd = dir_.Path();
-  o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"GLINTRA_CLOCK", setup.Clock}};
+  o.env = {{"TERM", "xterm-256color"},
+           {"LANG", setup.Lang},
+           {"LC_ALL", setup.Lang},
+           {"GLINTRA_CLOCK", setup.Clock}};
   o.rows = setup.Rows;
   o.cols = setup.Cols;
   o.input = VtScreen::Input::Utf8;

@@ -62,10 +62,12 @@ class MakerRun {
     bool HasListFile = false;
     bool ListFileIsDirectory = false;  // a directory where ANSIINFO.DAT should be
     std::string Wrapper;               // a shell line run before exec (e.g. "ulimit -f 0")
+    std::string ExecPrefix;            // a command that runs the program (e.g. setpriv ...)
     int Rows = 25, Cols = 80;
     // The program's clock: by default twenty times faster than real time,
     // so the save's one-second pause is short.
     std::string Clock = "2024-03-01 12:00:00*20";
+    std::string Lang = "C.UTF-8";
   };
   explicit MakerRun(Setup setup);
   MakerRun() : MakerRun(Setup{}) {}
