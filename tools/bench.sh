@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the ANSI interpreter benchmark (build/bench/bench_ansi, built by
+# Runs the benchmarks: first the ANSI interpreter (build/bench/bench_ansi, built by
 # `make build`) and prints the local screen's and libvterm's throughput on
 # the same art and how many times faster ours is. The runs of the two are
 # interleaved and the best of seven is taken, so that a busy machine skews
@@ -23,3 +23,6 @@ fi
     printf "libvterm            %8.1f MB/s\n", theirs / 1e6
     printf "ratio               %8.1f x\n", ours / theirs
   }'
+
+# The CPU a door uses while a caller sits at a prompt for ten seconds.
+/usr/bin/python3 bench/idle_cpu.py build/glintdoor "${IDLE_SECONDS:-10}"
