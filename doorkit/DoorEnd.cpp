@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Door.h"
+#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DropFiles.h"
 #include "Font8x8.h"
@@ -12,11 +13,9 @@ namespace glintra {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using dropfiles::TrimSpaces;
+using dropfiles::UpperCase;
+
 
 // (80 - length) / 2 rounded to the nearest integer, halves to even.
 int CentringPad(const std::string& text) {
@@ -27,7 +26,7 @@ int CentringPad(const std::string& text) {
 void SayGoodbye() {
   auto& s = Session();
   const std::string title = s.ProgramTitle;
-  const std::string bbs = Trimmed(s.BbsName);
+  const std::string bbs = TrimSpaces(s.BbsName);
   const bool ansi = s.AnsiMode == -1;
   const std::string thanks = "Thank you for using ^" + title + "^";
   const std::string wait = "Please wait while |" + bbs + "| reloads.";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Door.h"
+#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "DropFiles.h"
@@ -17,28 +18,15 @@ namespace glintra {
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using dropfiles::TrimSpaces;
+using dropfiles::UpperCase;
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The leading decimal digits of text (after blanks), 0 when there are none.
 int LeadingNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  long value = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 100000) {
-    value = value * 10 + (text[i] - '0');
-    ++i;
-  }
-  return static_cast<int>(value);
+  return static_cast<int>(dropfiles::Saturate16(dropfiles::LeadingNumber(text)));
 }
+
+
+
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -49,7 +37,7 @@ std::string Env(const char* name) {
 // the environment variable NAME (nothing when it is unset).
 void ExpandToken(std::string& path, const std::string& name) {
   const std::string token = "%" + name + "%";
-  const size_t at = Upper(path).find(token);
+  const size_t at = UpperCase(path).find(token);
   if (at != std::string::npos) path.replace(at, token.size(), Env(name.c_str()));
 }
 
@@ -135,16 +123,16 @@ void SetUpLocalSession() {
 void ReadConfigurationFile() {
   auto& s = Session();
   TextReader config(s.CommandLine);
-  std::string path = Trimmed(config.ReadLine());
+  std::string path = TrimSpaces(config.ReadLine());
   for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) ExpandToken(path, name);
   s.DropFilePath = path;
-  s.BbsName = Trimmed(config.ReadLine());
-  s.SysopFirstName = Trimmed(config.ReadLine());
-  s.SysopLastName = Trimmed(config.ReadLine());
+  s.BbsName = TrimSpaces(config.ReadLine());
+  s.SysopFirstName = TrimSpaces(config.ReadLine());
+  s.SysopLastName = TrimSpaces(config.ReadLine());
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
   s.ConfigFile = s.CommandLine;
 
-  if (DropFileKindForPath(Upper(s.DropFilePath)) == 9) {
+  if (DropFileKindForPath(UpperCase(s.DropFilePath)) == 9) {
     if (!config.AtEnd()) {
       s.ComPortText = config.ReadLine();
       s.ComPort = LeadingNumber(s.ComPortText);
@@ -157,7 +145,7 @@ void ReadConfigurationFile() {
 
 void ReadTheDropFile() {
   auto& s = Session();
-  if (DropFileKindForPath(Upper(s.DropFilePath)) == 0) UnknownDropFile();
+  if (DropFileKindForPath(UpperCase(s.DropFilePath)) == 0) UnknownDropFile();
   try {
     ReadDropFile(s, DoorClock().Now());
   } catch (const DropFileMissing& missing) {
@@ -226,7 +214,7 @@ void StartSession() {
   // letter case it was given in, since Linux names are not case-blind.
   const size_t first = rt.RawCommandLine.find_first_not_of(' ');
   const std::string given = first == std::string::npos ? "" : rt.RawCommandLine.substr(first);
-  const std::string line = Upper(given);
+  const std::string line = UpperCase(given);
   const size_t slash = line.find('/');
   const size_t star = line.find('*');
   if (slash != std::string::npos || star != std::string::npos) {
@@ -257,7 +245,7 @@ void StartSession() {
   if (rt.LocalCommand) {
     SetUpLocalSession();
   } else {
-    s.CommandLine = Trimmed(s.CommandLine);
+    s.CommandLine = TrimSpaces(s.CommandLine);
     if (s.CommandLine.empty()) NoConfigurationFile();
     ReadConfigurationFile();
     ReadTheDropFile();

@@ -5,12 +5,16 @@
 #include <cctype>
 
 #include "Door.h"
+#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 
 namespace glintra {
 
 namespace {
+
+using dropfiles::TrimSpaces;
+using dropfiles::UpperCase;
 
 // Keeps CurRow and CurCol over a prompt on row 23 of an ANSI caller.
 struct PromptRow {
@@ -23,16 +27,7 @@ struct PromptRow {
   }
 };
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
-std::string Upper(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The lines of a screen file up to its end of art, with CR LF or LF ends.
 std::vector<std::string> ScreenFileLines(const std::string& content) {
@@ -53,7 +48,7 @@ std::vector<std::string> ScreenFileLines(const std::string& content) {
 bool IsAnimation(const std::vector<std::string>& lines) {
   static const char* kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    const std::string upper = Upper(line);
+    const std::string upper = UpperCase(line);
     return std::any_of(std::begin(kMoves), std::end(kMoves),
                        [&](const char* move) { return upper.find(move) != std::string::npos; });
   });
@@ -102,7 +97,7 @@ void PressEnterOrExit() {
 void ShowTextFile(std::string& file) {
   auto& s = Session();
   auto& rt = Runtime();
-  file = Trimmed(file);
+  file = TrimSpaces(file);
   if (file.empty() || !DosFileExists(file)) {
     DoorNewLine(1);
     DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
@@ -132,7 +127,7 @@ void ShowTextFile(std::string& file) {
     s.CurCol = 1;
     if (++page == 22) {
       PressEnterOrExit();
-      if (Upper(s.Answer) == "E") return;
+      if (UpperCase(s.Answer) == "E") return;
       page = 1;
       DoorCls(0);
     }
