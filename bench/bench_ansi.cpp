@@ -6,40 +6,21 @@
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AnsiloveExamples.h"
 #include "Cp437.h"
 #include "ScreenModel.h"
 
 namespace glintra {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr size_t kTargetBytes = 400 * 1024;
 
 std::string LoadArt() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(ANSILOVE_EXAMPLES, ec)) {
-    std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (e.is_regular_file() && ext == ".ans") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
   std::string once;
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string file = s.str();
-    once.append(file, 0, ScreenFileLength(file));
-  }
+  for (const auto& path : AnsiloveExampleFiles()) once += AnsiloveExampleScreen(path);
   std::string art;
   while (!once.empty() && art.size() < kTargetBytes) art += once;
   return art;

@@ -90,13 +90,18 @@ ArtLine MainMenuRow(int row) {
 
 // ---- The viewer's pop-up box, columns 1-20 of rows 8-15 ----
 
+// The box's white right edge (white sets it bright) and the blue shadow
+// beside it.
+std::string RightEdge(ArtLine& line, std::string_view white) {
+  return line.Raw(white).Put(cp::kVertical).Raw("\x1b[0;34m").Put(cp::kHorizontal, 2).Str();
+}
+
 std::string BoxOption(char key, std::string_view rest) {
   ArtLine line;
   line.Raw("\x1b[0;30;47m").Put(cp::kVertical).Text(" ");
   line.Raw("\x1b[31m[").Raw("\x1b[1;36m").Put(static_cast<unsigned char>(key));
   line.Raw("\x1b[0;31;47m]").Raw("\x1b[1;33m").Text(rest);
-  line.Raw("\x1b[37m").Put(cp::kVertical).Raw("\x1b[0;34m").Put(cp::kHorizontal, 2);
-  return line.Str();
+  return RightEdge(line, "\x1b[37m");
 }
 
 std::vector<std::string> ViewMenuLines() {
@@ -111,26 +116,13 @@ std::vector<std::string> ViewMenuLines() {
   lines.push_back(BoxOption('B', "eginning    "));
   lines.push_back(BoxOption('S', "ince        "));
   lines.push_back(BoxOption('Q', "uit to MM   "));
-  lines.push_back(ArtLine()
-                      .Raw("\x1b[0;30;47m")
-                      .Put(cp::kVertical)
-                      .Blanks(16)
-                      .Raw("\x1b[1;37m")
-                      .Put(cp::kVertical)
-                      .Raw("\x1b[0;34m")
-                      .Put(cp::kHorizontal, 2)
-                      .Str());
-  lines.push_back(ArtLine()
-                      .Raw("\x1b[0;30;47m")
-                      .Put(cp::kVertical)
-                      .Text(" Selection: ")
-                      .Raw("\x1b[31m[ ]")
-                      .Raw("\x1b[30m ")
-                      .Raw("\x1b[1;37m")
-                      .Put(cp::kVertical)
-                      .Raw("\x1b[0;34m")
-                      .Put(cp::kHorizontal, 2)
-                      .Str());
+  ArtLine blank;
+  blank.Raw("\x1b[0;30;47m").Put(cp::kVertical).Blanks(16);
+  lines.push_back(RightEdge(blank, "\x1b[1;37m"));
+  ArtLine selection;
+  selection.Raw("\x1b[0;30;47m").Put(cp::kVertical).Text(" Selection: ");
+  selection.Raw("\x1b[31m[ ]").Raw("\x1b[30m ");
+  lines.push_back(RightEdge(selection, "\x1b[1;37m"));
   lines.push_back(ArtLine()
                       .Raw("\x1b[0;30;47m")
                       .Put(cp::kBottomLeft)

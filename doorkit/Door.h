@@ -30,15 +30,15 @@ struct ProgramExit {
 
 // What the framework owns besides the session record.
 struct DoorRuntime {
-  ScreenModel Local;                 // the sysop's local screen
-  std::unique_ptr<Clock> TheClock;   // never null after RunDoor began
-  std::unique_ptr<Line> TheLine;     // null until the port is opened
+  ScreenModel Local;                    // the sysop's local screen
+  std::unique_ptr<Clock> TheClock;      // never null after RunDoor began
+  std::unique_ptr<Line> TheLine;        // null until the port is opened
   std::unique_ptr<Console> TheConsole;  // null: no sysop console
-  std::string RawCommandLine;        // upper case, as received
-  bool LocalCommand = false;         // "LOCAL" on the command line
+  std::string RawCommandLine;           // upper case, as received
+  bool LocalCommand = false;            // "LOCAL" on the command line
   bool PortOpen = false;
-  bool CarrierGone = false;         // nothing more is sent once the caller is gone
-  int PendingError = 0;              // a run-time error to log at shutdown
+  bool CarrierGone = false;  // nothing more is sent once the caller is gone
+  int PendingError = 0;      // a run-time error to log at shutdown
   int PendingErrorLine = 0;
 };
 
@@ -78,8 +78,7 @@ void HelpLine();
 
 // Input with the time, inactivity and carrier watches.
 void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
-               const std::string& prompt, int promptFg, int promptBg, int row, int col,
-               int echo);
+               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo);
 void WatchTime();
 void KeyCode(const std::string& key);
 int32_t SecondsSinceMidnight();
@@ -108,6 +107,15 @@ void SysopChat();
 void DosShell();
 void LocalDisplayToggle();
 void ResendScreen(const std::array<uint16_t, 2000>& saved);
+// What the caller was looking at when the sysop took over (the screen, the
+// cursor and the half-typed answer), to be given back afterwards.
+struct CallerView {
+  std::array<uint16_t, 2000> Screen;
+  int Row = 1, Col = 1;
+  std::string Answer;
+};
+CallerView SaveCallerView();
+void RestoreCallerView(const CallerView& view);
 void SplitAttr(int& fg, int& bg, int attr);
 
 // Local-screen helpers the framework modules share.

@@ -96,9 +96,7 @@ void DosShell() {
   DoorRuntime& rt = Runtime();
   if (rt.TheConsole == nullptr || rt.TheConsole->TtyPath().empty()) return;
   DoorSession& s = Session();
-  const auto saved = ScrSave();
-  const int row = s.CurRow, col = s.CurCol;
-  const std::string answer = s.Answer;
+  const CallerView view = SaveCallerView();
 
   DoorNewLine(1);
   DoorPrint("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -120,11 +118,7 @@ void DosShell() {
   DoorPrint("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
   PressEnter();
 
-  ResendScreen(saved);
-  s.CurRow = row;
-  s.CurCol = col;
-  DoorPrint("", 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
-  s.Answer = answer;
+  RestoreCallerView(view);
 }
 
 }  // namespace glintra

@@ -78,4 +78,18 @@ void ResendScreen(const std::array<uint16_t, 2000>& saved) {
   if (wrapWasOn) local.Write("\x1b[?7h");
 }
 
+CallerView SaveCallerView() {
+  const DoorSession& s = Session();
+  return CallerView{ScrSave(), s.CurRow, s.CurCol, s.Answer};
+}
+
+void RestoreCallerView(const CallerView& view) {
+  DoorSession& s = Session();
+  ResendScreen(view.Screen);
+  s.CurRow = view.Row;
+  s.CurCol = view.Col;
+  DoorPrint("", 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
+  s.Answer = view.Answer;
+}
+
 }  // namespace glintra

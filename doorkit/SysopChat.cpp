@@ -36,9 +36,7 @@ void SysopChat() {
   DoorSession& s = Session();
   const int localScreen = s.LocalScreen;
   s.LocalScreen = -1;  // the sysop always sees the chat
-  const auto saved = ScrSave();
-  const int row = s.CurRow, col = s.CurCol;
-  const std::string answer = s.Answer;
+  const CallerView view = SaveCallerView();
 
   DoorCls(0);
   DoorPrint("Sysop CHAT active at " + HoursAndMinutes(), 15, 0, 0, 0, s.CurRow, s.CurCol, 1, 0, 0,
@@ -65,11 +63,7 @@ void SysopChat() {
     local.Clear(0x07);
   }
   PressEnter();
-  ResendScreen(saved);
-  s.CurRow = row;
-  s.CurCol = col;
-  DoorPrint("", 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
-  s.Answer = answer;
+  RestoreCallerView(view);
 }
 
 }  // namespace glintra

@@ -113,7 +113,7 @@ TEST_P(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
 // The start-up is the framework's, so the test door and the gallery behave alike.
 INSTANTIATE_TEST_SUITE_P(BothDoors, DoorStartTest,
                          ::testing::Values(kDoor, std::string(GLINTDOOR_PATH)),
-                         [](const auto& info) { return info.index == 0 ? "TestDoor" : "Gallery"; });
+                         [](const auto& param) { return param.index == 0 ? "TestDoor" : "Gallery"; });
 
 TEST(DoorSessionTest, RemoteCallerOverStandardStreams) {
   TempDir dir;

@@ -15,31 +15,6 @@ namespace {
 
 constexpr int kF5 = 16128, kF10 = 17408;
 
-// What the caller's terminal shows on rows 1-23, cell by cell: one line of
-// text per row and one of colours (foreground, background and blink).
-std::vector<std::string> CallerCells(const test::VtScreen& screen) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= 23; ++row) {
-    rows.push_back(screen.Text(row, 1, 80));
-    std::string colours;
-    for (int col = 1; col <= 80; ++col) {
-      colours += "0123456789ABCDEF"[screen.Fg(row, col)];
-      colours += char('0' + screen.Bg(row, col));
-      colours += screen.Blink(row, col) ? '*' : ' ';
-    }
-    rows.push_back(colours);
-  }
-  return rows;
-}
-
-void ExpectSameScreen(const test::VtScreen& screen, const std::vector<std::string>& before) {
-  const auto now = CallerCells(screen);
-  for (size_t i = 0; i < now.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "row " << i / 2 + 1 << (i % 2 ? " colours" : " text"));
-    EXPECT_EQ(now[i], before[i]);
-  }
-}
-
 class SysopChatTest : public test::SysopSessionTest {
  protected:
   // A screen the caller was looking at, in the middle of typing "ab". (No

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PtyProgram.h"
+#include "SysopTest.h"
 
 namespace glintra {
 namespace {
@@ -53,30 +54,6 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// Rows 1-23 of a screen, text and colours (foreground, background, blink).
-std::vector<std::string> CallerCells(const VtScreen& screen) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= 23; ++row) {
-    rows.push_back(screen.Text(row, 1, 80));
-    std::string colours;
-    for (int col = 1; col <= 80; ++col) {
-      colours += "0123456789ABCDEF"[screen.Fg(row, col)];
-      colours += char('0' + screen.Bg(row, col));
-      colours += screen.Blink(row, col) ? '*' : ' ';
-    }
-    rows.push_back(colours);
-  }
-  return rows;
-}
-
-void ExpectSameScreen(const VtScreen& screen, const std::vector<std::string>& before) {
-  const auto now = CallerCells(screen);
-  for (size_t i = 0; i < now.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "row " << i / 2 + 1 << (i % 2 ? " colours" : " text"));
-    EXPECT_EQ(now[i], before[i]);
-  }
 }
 
 TEST(SysopLocalTest, TimeKeysShellAndF8OnTheDoorsOwnTerminal) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Door.h"
+#include "VtScreen.h"
 
 namespace glintra::test {
 
@@ -144,5 +145,31 @@ class SysopSessionTest : public ::testing::Test {
   std::string sent_;
   KeyScript script_;
 };
+
+// What the caller's terminal shows on rows 1-23, cell by cell: one line of
+// text per row and one of colours (foreground, background and blink).
+inline std::vector<std::string> CallerCells(const VtScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 23; ++row) {
+    rows.push_back(screen.Text(row, 1, 80));
+    std::string colours;
+    for (int col = 1; col <= 80; ++col) {
+      colours += "0123456789ABCDEF"[screen.Fg(row, col)];
+      colours += char('0' + screen.Bg(row, col));
+      colours += screen.Blink(row, col) ? '*' : ' ';
+    }
+    rows.push_back(colours);
+  }
+  return rows;
+}
+
+// The caller's rows 1-23 are as CallerCells found them before.
+inline void ExpectSameScreen(const VtScreen& screen, const std::vector<std::string>& before) {
+  const auto now = CallerCells(screen);
+  for (size_t i = 0; i < now.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i / 2 + 1 << (i % 2 ? " colours" : " text"));
+    EXPECT_EQ(now[i], before[i]);
+  }
+}
 
 }  // namespace glintra::test

@@ -28,7 +28,7 @@ DoorSession ReadAt(const std::string& path) {
 }
 
 TEST(CallinfoBbsTest, ReadsAndWritesBack) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("CALLINFO.BBS", JoinLines(Callinfo()));
   DoorSession s = ReadAt(path);
   EXPECT_EQ(s.DropFileKind, 4);
@@ -70,7 +70,7 @@ TEST(CallinfoBbsTest, SpeedCodes) {
                {"4", "19200", 0}, {"5", "LOCAL", 1}, {"7", "7", 0},    {"14400", "14400", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    ScratchDir dir;
+    TempDir dir;
     std::vector<std::string> lines = Callinfo();
     lines[1] = c.code;
     std::string path = dir.Write("CALLINFO.BBS", JoinLines(lines));
@@ -112,7 +112,7 @@ TEST(CallinfoBbsTest, EdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempDir dir;
     std::vector<std::string> lines = Callinfo();
     c.change(lines);
     c.check(ReadAt(dir.Write("CALLINFO.BBS", JoinLines(lines))));
@@ -120,7 +120,7 @@ TEST(CallinfoBbsTest, EdgeCases) {
 }
 
 TEST(CallinfoBbsTest, ThirtyLinesGoBackAsThirtySix) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<std::string> lines = Callinfo();
   lines.resize(30);
   std::string path = dir.Write("CALLINFO.BBS", JoinLines(lines));
@@ -135,7 +135,7 @@ TEST(CallinfoBbsTest, ThirtyLinesGoBackAsThirtySix) {
 }
 
 TEST(CallinfoBbsTest, MissingFileStopsWithLineCode20) {
-  ScratchDir dir;
+  TempDir dir;
   try {
     ReadAt(dir / "CALLINFO.BBS");
     FAIL() << "no exception";
@@ -145,7 +145,7 @@ TEST(CallinfoBbsTest, MissingFileStopsWithLineCode20) {
 }
 
 TEST(CallinfoBbsTest, EveryCutReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir / "CALLINFO.BBS";
   ExpectEveryCutReadsOrStops(path, JoinLines(Callinfo()), [&](bool writeBack) {
     DoorSession s = ReadAt(path);

@@ -21,7 +21,7 @@ std::string DoorSysBeside() {
 }
 
 TEST(DispatchTest, UserinfoReadsTheDoorSysBesideItFirst) {
-  ScratchDir dir;
+  TempDir dir;
   std::string doorSys = dir.Write("node1/door.sys", DoorSysBeside());
   std::string userinfo = dir.Write("node1/USERINFO.DAT", JoinLines(Userinfo()));
   DoorSession s;
@@ -54,7 +54,7 @@ TEST(DispatchTest, UserinfoReadsTheDoorSysBesideItFirst) {
 }
 
 TEST(DispatchTest, UserinfoWithoutDoorSysStopsWithLineCode30) {
-  ScratchDir dir;
+  TempDir dir;
   dir.Write("USERINFO.DAT", JoinLines(Userinfo()));
   DoorSession s;
   s.DropFilePath = dir / "USERINFO.DAT";
@@ -68,7 +68,7 @@ TEST(DispatchTest, UserinfoWithoutDoorSysStopsWithLineCode30) {
 }
 
 TEST(DispatchTest, ReadsByNameAndWritesByKind) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("DORINFO2.DEF", JoinLines({"BBS", "A", "B", "COM1", "2400 BAUD"}));
   DoorSession s;
   s.DropFilePath = path;
@@ -83,7 +83,7 @@ TEST(DispatchTest, ReadsByNameAndWritesByKind) {
 }
 
 TEST(DispatchTest, KindsWithoutAWriter) {
-  ScratchDir dir;
+  TempDir dir;
   for (int kind : {5, 9}) {
     DoorSession s;
     s.DropFileKind = kind;
@@ -100,7 +100,7 @@ TEST(DispatchTest, KindsWithoutAWriter) {
 }
 
 TEST(DispatchTest, EveryCutOfUserinfoOrItsDoorSysReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   std::string doorSys = dir.Write("DOOR.SYS", DoorSysBeside());
   std::string userinfo = dir.Write("USERINFO.DAT", JoinLines(Userinfo()));
   auto step = [&](bool writeBack) {

@@ -78,7 +78,7 @@ DoorSession ReadFrom(const std::string& path) {
 }
 
 TEST(DoorSysTest, ReadsEveryLineIntoItsField) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s = ReadFrom(dir.Write("DOOR.SYS", JoinLines(FullDoorSys())));
   EXPECT_EQ(s.DropFileKind, 3);
   EXPECT_EQ(s.ComPortText, "COM2:");
@@ -117,7 +117,7 @@ TEST(DoorSysTest, ReadsEveryLineIntoItsField) {
 }
 
 TEST(DoorSysTest, WritesBackWithTheChangedValuesAndCrLf) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("DOOR.SYS", JoinLines(FullDoorSys(), "\n"));
   DoorSession s = ReadFrom(path);
   s.TimeLeft = 35;  // 45 at the start, 10 minutes in the door
@@ -217,7 +217,7 @@ TEST(DoorSysTest, EdgeCases) {
   };
   for (const DoorSysCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.Write("DOOR.SYS", JoinLines(c.lines, c.lineEnd));
     DoorSession s = ReadFrom(path);
     c.check(s);
@@ -228,7 +228,7 @@ TEST(DoorSysTest, EdgeCases) {
 }
 
 TEST(DoorSysTest, LocalFileWritesBackCom0AndTheSpeed) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("DOOR.SYS", JoinLines({"LOCAL", "2400"}));
   DoorSession s = ReadFrom(path);
   WriteDoorSys(s);
@@ -239,7 +239,7 @@ TEST(DoorSysTest, LocalFileWritesBackCom0AndTheSpeed) {
 }
 
 TEST(DoorSysTest, FindsALowerCaseNameAndBackslashPaths) {
-  ScratchDir dir;
+  TempDir dir;
   std::string onDisk = dir.Write("node1/door.sys", JoinLines(FullDoorSys()));
   DoorSession s = ReadFrom(dir.Path() + "\\NODE1\\DOOR.SYS");
   EXPECT_EQ(s.UserName, "JOHN DOE");
@@ -250,7 +250,7 @@ TEST(DoorSysTest, FindsALowerCaseNameAndBackslashPaths) {
 }
 
 TEST(DoorSysTest, ReplacesTheFileWholeKeepingItsPermissions) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("DOOR.SYS", JoinLines(FullDoorSys()) + std::string(4000, 'x'));
   chmod(path.c_str(), 0640);
   DoorSession s = ReadFrom(path);
@@ -265,7 +265,7 @@ TEST(DoorSysTest, ReplacesTheFileWholeKeepingItsPermissions) {
 }
 
 TEST(DoorSysTest, MissingFileStopsWithLineCode30) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s;
   s.DropFilePath = dir / "DOOR.SYS";
   try {
@@ -279,7 +279,7 @@ TEST(DoorSysTest, MissingFileStopsWithLineCode30) {
 
 TEST(DoorSysTest, UnwritableDirectoryIsARunTimeError) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("ro/DOOR.SYS", JoinLines(FullDoorSys()));
   DoorSession s = ReadFrom(path);
   chmod((dir / "ro").c_str(), 0555);
@@ -294,7 +294,7 @@ TEST(DoorSysTest, UnwritableDirectoryIsARunTimeError) {
 }
 
 TEST(DoorSysTest, EveryCutReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir / "DOOR.SYS";
   ExpectEveryCutReadsOrStops(path, JoinLines(FullDoorSys()), [&](bool writeBack) {
     DoorSession s = ReadFrom(path);

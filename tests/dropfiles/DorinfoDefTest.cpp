@@ -21,7 +21,7 @@ DoorSession ReadAt(const std::string& path) {
 }
 
 TEST(DorinfoDefTest, ReadsAndWritesBack) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("DORINFO1.DEF", JoinLines(Dorinfo(), "\n"));
   DoorSession s = ReadAt(path);
   EXPECT_EQ(s.DropFileKind, 6);
@@ -105,7 +105,7 @@ TEST(DorinfoDefTest, EdgeCases) {
   };
   for (const DorinfoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempDir dir;
     std::vector<std::string> lines = Dorinfo();
     if (c.change) c.change(lines);
     std::string onDisk = dir.Write(c.file, JoinLines(lines));
@@ -119,7 +119,7 @@ TEST(DorinfoDefTest, EdgeCases) {
 }
 
 TEST(DorinfoDefTest, MissingFileStopsWithLineCode40) {
-  ScratchDir dir;
+  TempDir dir;
   try {
     ReadAt(dir / "DORINFO1.DEF");
     FAIL() << "no exception";
@@ -129,7 +129,7 @@ TEST(DorinfoDefTest, MissingFileStopsWithLineCode40) {
 }
 
 TEST(DorinfoDefTest, EveryCutReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir / "DORINFO1.DEF";
   ExpectEveryCutReadsOrStops(path, JoinLines(Dorinfo()), [&](bool writeBack) {
     DoorSession s = ReadAt(path);

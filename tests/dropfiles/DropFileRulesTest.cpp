@@ -99,7 +99,7 @@ TEST(DropFileRulesTest, SmallConversions) {
 }
 
 TEST(DropFileRulesTest, ReadingLines) {
-  ScratchDir dir;
+  TempDir dir;
   // Trailing CR dropped, bare LF accepted, Ctrl-Z ends the text, tabs kept.
   std::string path = dir.Write("X.DAT", " a \r\nb\n\tc\t\r\n\x1aignored\r\n");
   std::vector<std::string> lines = ReadDropLines(path, 5, true);
@@ -111,7 +111,7 @@ TEST(DropFileRulesTest, ReadingLines) {
 }
 
 TEST(DropFileRulesTest, CheckDropFileExists) {
-  ScratchDir dir;
+  TempDir dir;
   dir.Write("node1/door.sys", "x");
   EXPECT_NO_THROW(CheckDropFileExists(dir.Path() + "/NODE1/DOOR.SYS", 30));
   std::filesystem::create_directories(dir / "DIR.SYS");

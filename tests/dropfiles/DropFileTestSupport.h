@@ -1,5 +1,5 @@
-// Scratch directories, drop-file texts and binary records for the drop-file
-// tests. Fixtures are built here in the tests, small and readable.
+// Drop-file texts and binary records for the drop-file tests. Fixtures
+// are built here in the tests, small and readable.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,51 +16,12 @@
 #include "Clock.h"
 #include "DropFiles.h"
 #include "RunTimeError.h"
+#include "TempDir.h"
 
 namespace glintra {
 
-// A scratch directory for one test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glintra-drop-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  std::string Write(const std::string& name, const std::string& content) const {
-    std::string full = *this / name;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-  }
-
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::FileBytes;
+using test::TempDir;
 
 // Lines joined with the given line end after each.
 inline std::string JoinLines(const std::vector<std::string>& lines,

@@ -8,7 +8,7 @@ namespace glintra {
 namespace {
 
 DoorSession ReadLine(const std::string& line, const DateTime& now = TenPast10()) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s;
   s.ComPort = 2;  // from the configuration file
   s.ComPortText = "2";
@@ -81,7 +81,7 @@ TEST(GtuserBbsTest, TooFewItemsIsError5) {
 }
 
 TEST(GtuserBbsTest, MissingFileStopsWithLineCode45) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s;
   s.DropFilePath = dir / "GTUSER.BBS";
   try {
@@ -93,7 +93,7 @@ TEST(GtuserBbsTest, MissingFileStopsWithLineCode45) {
 }
 
 TEST(GtuserBbsTest, EveryCutReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s;
   s.DropFilePath = dir / "GTUSER.BBS";
   ExpectEveryCutReadsOrStops(s.DropFilePath, "A JOHN DOE 38400,14400 ANSI 03/15/96 60 45 10:00\r\n",

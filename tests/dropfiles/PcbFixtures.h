@@ -77,7 +77,7 @@ inline std::string PcboardDat(const std::string& usersPath, const std::string& l
 }
 
 struct PcbNode {
-  ScratchDir dir;
+  TempDir dir;
   std::string pcbSys, pcbDat, users;
   std::string pcbSysImage = PcbSysImage();
   std::string usersFile = UsersRecordImage(1) + UsersRecordImage(2) + UsersRecordImage(3);

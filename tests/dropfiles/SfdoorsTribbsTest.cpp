@@ -27,7 +27,7 @@ DoorSession ReadSfdoors(const std::string& path) {
 }
 
 TEST(SfdoorsDatTest, ReadsAndWritesBack) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("SFDOORS.DAT", JoinLines(Sfdoors(), "\n"));
   DoorSession s = ReadSfdoors(path);
   EXPECT_EQ(s.DropFileKind, 7);
@@ -81,7 +81,7 @@ TEST(SfdoorsDatTest, EdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempDir dir;
     std::vector<std::string> lines = Sfdoors();
     c.change(lines);
     std::string path = dir.Write("SFDOORS.DAT", JoinLines(lines));
@@ -109,7 +109,7 @@ DoorSession ReadTribbs(const std::string& path) {
 }
 
 TEST(TribbsSysTest, ReadsUntrimmedAndWritesBack) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.Write("TRIBBS.SYS", JoinLines(Tribbs()));
   DoorSession s = ReadTribbs(path);
   EXPECT_EQ(s.DropFileKind, 10);
@@ -143,7 +143,7 @@ TEST(TribbsSysTest, ReadsUntrimmedAndWritesBack) {
 }
 
 TEST(TribbsSysTest, SpeedsAndSysopName) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<std::string> lines = Tribbs();
   lines[12] = "2400";
   lines[17] = "BOSS";
@@ -164,7 +164,7 @@ TEST(TribbsSysTest, SpeedsAndSysopName) {
 }
 
 TEST(SfdoorsTribbsTest, MissingFilesStopWithTheirLineCodes) {
-  ScratchDir dir;
+  TempDir dir;
   DoorSession s;
   s.DropFilePath = dir / "SFDOORS.DAT";
   try {
@@ -183,7 +183,7 @@ TEST(SfdoorsTribbsTest, MissingFilesStopWithTheirLineCodes) {
 }
 
 TEST(SfdoorsTribbsTest, EveryCutReadsOrStops) {
-  ScratchDir dir;
+  TempDir dir;
   std::string sfdoors = dir / "SFDOORS.DAT";
   ExpectEveryCutReadsOrStops(sfdoors, JoinLines(Sfdoors()), [&](bool writeBack) {
     DoorSession s = ReadSfdoors(sfdoors);

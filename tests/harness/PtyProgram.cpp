@@ -303,37 +303,4 @@ void PtyProgram::Resize(int rows, int cols) {
 
 // ---- TempDir ----
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/glintra-test-XXXXXX";
-  if (!mkdtemp(tmpl.data())) Fail("mkdtemp");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::Write(std::string_view name, std::string_view content) const {
-  std::filesystem::path p = File(name);
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("TempDir: cannot write " + p.string());
-}
-
-std::string TempDir::Read(std::string_view name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  if (!in) throw std::runtime_error("TempDir: cannot read " + File(name));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool TempDir::Exists(std::string_view name) const {
-  std::error_code ec;
-  return std::filesystem::exists(File(name), ec);
-}
-
 }  // namespace glintra::test

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TempDir.h"
 #include "VtScreen.h"
 
 namespace glintra::test {
@@ -99,21 +100,6 @@ class PtyProgram {
   std::string raw_;
   pid_t pid_ = -1;
   int status_ = -1;
-};
-
-// A temporary directory removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-  void Write(std::string_view name, std::string_view content) const;
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-
- private:
-  std::string path_;
 };
 
 }  // namespace glintra::test

@@ -168,7 +168,7 @@ TEST(ReplaceFile, WritesNewContentKeepingPermissions) {
   std::string path = tmp.Write("door.sys", "old contents\r\n");
   chmod(path.c_str(), 0640);
   ReplaceFile(tmp / "DOOR.SYS", "new\r\n");
-  EXPECT_EQ(FileContent(path), "new\r\n");
+  EXPECT_EQ(FileBytes(path), "new\r\n");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -178,13 +178,13 @@ TEST(ReplaceFile, WritesNewContentKeepingPermissions) {
 TEST(ReplaceFile, CreatesAMissingFileAndFollowsLinks) {
   TempDir tmp;
   ReplaceFile(tmp / "new.def", "x\r\n");
-  EXPECT_EQ(FileContent(tmp / "new.def"), "x\r\n");
+  EXPECT_EQ(FileBytes(tmp / "new.def"), "x\r\n");
 
   std::string real = tmp.Write("real/door.sys", "old");
   std::filesystem::create_symlink(real, tmp / "link.sys");
   ReplaceFile(tmp / "link.sys", "through the link");
   EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.sys"));
-  EXPECT_EQ(FileContent(real), "through the link");
+  EXPECT_EQ(FileBytes(real), "through the link");
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFileIntact) {
@@ -195,7 +195,7 @@ TEST(ReplaceFile, FailureLeavesTheOldFileIntact) {
     return ErrorOf([&] { ReplaceFile(path, std::string(1000, 'x')); });
   });
   EXPECT_EQ(code, 61);
-  EXPECT_EQ(FileContent(path), "old contents\r\n");
+  EXPECT_EQ(FileBytes(path), "old contents\r\n");
   EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"door.sys"}));
   EXPECT_EQ(ErrorOf([&] { ReplaceFile(tmp / "nodir/door.sys", "x"); }), 76);
 }
@@ -204,7 +204,7 @@ TEST(AppendToFile, AppendsAndTakesBackAFailedWrite) {
   TempDir tmp;
   AppendToFile(tmp / "portiva.err", "first\r\n");
   AppendToFile(tmp / "PORTIVA.ERR", "second\r\n");
-  EXPECT_EQ(FileContent(tmp / "portiva.err"), "first\r\nsecond\r\n");
+  EXPECT_EQ(FileBytes(tmp / "portiva.err"), "first\r\nsecond\r\n");
   EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"portiva.err"}));
 
   int code = RunInChild([&] {
@@ -212,7 +212,7 @@ TEST(AppendToFile, AppendsAndTakesBackAFailedWrite) {
     return ErrorOf([&] { AppendToFile(tmp / "portiva.err", std::string(100, 'x')); });
   });
   EXPECT_EQ(code, 61);
-  EXPECT_EQ(FileContent(tmp / "portiva.err"), "first\r\nsecond\r\n");
+  EXPECT_EQ(FileBytes(tmp / "portiva.err"), "first\r\nsecond\r\n");
 }
 
 TEST(RecordFile, ReadsAndWritesWholeRecords) {
@@ -229,7 +229,7 @@ TEST(RecordFile, ReadsAndWritesWholeRecords) {
   EXPECT_EQ(file.Read(1), std::string("AB\0\0", 4));
   EXPECT_EQ(file.Read(2), std::string(4, '\0'));
   EXPECT_EQ(file.Read(3), "CCCC");
-  EXPECT_EQ(FileContent(tmp / "PLAYERS.DAT"), std::string("AB\0\0\0\0\0\0CCCC", 12));
+  EXPECT_EQ(FileBytes(tmp / "PLAYERS.DAT"), std::string("AB\0\0\0\0\0\0CCCC", 12));
 
   EXPECT_EQ(ErrorOf([&] { file.Read(0); }), 63);
   EXPECT_EQ(ErrorOf([&] { file.Write(-1, "AAAA"); }), 63);
@@ -256,7 +256,7 @@ TEST(RecordFile, AWriteThatDoesNotFitIsError61) {
     return ErrorOf([&] { file.Write(3, "cccc"); });
   });
   EXPECT_EQ(code, 61);
-  EXPECT_EQ(FileContent(path).substr(0, 8), "aaaabbbb");
+  EXPECT_EQ(FileBytes(path).substr(0, 8), "aaaabbbb");
 }
 
 TEST(RecordFile, LocksHoldAgainstOtherProcesses) {

@@ -3,13 +3,11 @@
 // xterm conventions agree it looks as libvterm shows it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AnsiloveExamples.h"
 #include "Cp437.h"
 #include "ScreenModel.h"
 #include "VtScreen.h"
@@ -19,34 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> ArtFiles() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(ANSILOVE_EXAMPLES, ec)) {
-    std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (e.is_regular_file() && ext == ".ans") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string Art(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  std::string file = s.str();
-  file.resize(ScreenFileLength(file));
-  return file;
-}
-
 TEST(AnsiloveArt, EveryExampleRendersTheSameWholeOrInPieces) {
-  const auto files = ArtFiles();
+  const auto files = AnsiloveExampleFiles();
   ASSERT_FALSE(files.empty()) << "no .ans files under " << ANSILOVE_EXAMPLES
                               << " (the ansilove package installs them)";
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
-    const std::string art = Art(path);
+    const std::string art = AnsiloveExampleScreen(path);
     ScreenModel whole, pieces;
     whole.SetWindow(1, 23);
     pieces.SetWindow(1, 23);
@@ -68,7 +45,7 @@ TEST(AnsiloveArt, EveryExampleRendersTheSameWholeOrInPieces) {
 TEST(AnsiloveArt, AgreesWithLibvtermWhereTheConventionsAgree) {
   const fs::path path = fs::path(ANSILOVE_EXAMPLES) / "nail" / "n-silove.ans";
   ASSERT_TRUE(fs::exists(path)) << path;
-  const std::string art = Art(path);
+  const std::string art = AnsiloveExampleScreen(path);
   ScreenModel model;
   model.Write(art);
   test::VtScreen vt(25, 80);
