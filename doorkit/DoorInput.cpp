@@ -148,8 +148,7 @@ void WatchTime() {
 }
 
 void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
-               const std::string& prompt, int promptFg, int promptBg, int row, int col,
-               int echo) {
+               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
   auto& s = Session();
   auto& rt = Runtime();
   rt.Local.SetCursor(rt.Local.CursorRow(), 1);
@@ -237,8 +236,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
             s.Answer = tail;
           }
         }
-        if (maxLen > 0 && static_cast<int>(s.Answer.size()) + wrapLen >= maxLen &&
-            autoEnter == 1) {
+        if (maxLen > 0 && static_cast<int>(s.Answer.size()) + wrapLen >= maxLen && autoEnter == 1) {
           break;
         }
       }
@@ -247,8 +245,11 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     if (!local.empty()) {
       s.LastKeyTime = SecondsSinceMidnight();
       KeyCode(local);
+      // The key pressed decides, not LastKeyCode afterwards: a shell or
+      // prompt run by this key may have read keys of its own.
+      const int pressed = s.LastKeyCode;
       SysopKeys();
-      if (s.ChatActive == 1 && s.LastKeyCode == 27) {
+      if (s.ChatActive == 1 && pressed == 27) {
         s.Answer = "\x1b";
         return;
       }

@@ -5,9 +5,9 @@
 #include <cctype>
 
 #include "Door.h"
-#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
+#include "DropFileRules.h"
 
 namespace glintra {
 
@@ -26,8 +26,6 @@ struct PromptRow {
     Session().CurCol = Col;
   }
 };
-
-
 
 // The lines of a screen file up to its end of art, with CR LF or LF ends.
 std::vector<std::string> ScreenFileLines(const std::string& content) {
@@ -65,8 +63,7 @@ void PressEnter() {
     DoorPrint(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
   } else {
     if (s.CurRow < 23) DoorNewLine(1);
-    DoorPrint(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0,
-              0);
+    DoorPrint(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
   s.NoNewLineOnce = 1;
   DoorInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
@@ -82,12 +79,11 @@ void PressEnterOrExit() {
   }
   PromptRow kept;
   if (s.AnsiMode == -1) {
-    DoorPrint(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0,
-              1);
+    DoorPrint(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
   } else {
     if (s.CurRow < 23) DoorNewLine(1);
-    DoorPrint(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0,
-              0, 1, 0, 0, 0);
+    DoorPrint(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,
+              1, 0, 0, 0);
   }
   s.NoNewLineOnce = 1;
   DoorInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
@@ -112,7 +108,9 @@ void ShowTextFile(std::string& file) {
     for (const auto& line : lines) joined += line;
     if (s.LocalScreen == -1) LocalWrite(joined + "\r\n");
     if (s.LocalOnly == 0) SendToCaller(joined + std::string(1, '\0'));
-    s.CurRow = std::clamp(static_cast<int>(lines.size()), 1, 23);
+    // The row is the line count even past 23: the prompt that follows then
+    // takes row 23 instead of scrolling the animation's last frame away.
+    s.CurRow = static_cast<int>(std::min<size_t>(lines.size(), 10000));
     return;
   }
 

@@ -95,6 +95,7 @@ class CursesTerminal : public KitTerminal {
   void Translate(int kind, wint_t wc);
   void TranslateKey(int key);
   void TranslateChar(wint_t wc);
+  void TranslateEscape();
   void TranslateMouse();
   void TranslateMouseEvent(const MEVENT& me);
   void Push(int key) { pending_.push_back({KitEvent::Kind::Key, key, {}}); }
@@ -290,7 +291,9 @@ void CursesTerminal::TranslateKey(int key) {
 }
 
 void CursesTerminal::TranslateChar(wint_t wc) {
-  if (wc == '\r' || wc == '\n') {
+  if (wc == 0x1B) {
+    TranslateEscape();
+  } else if (wc == '\r' || wc == '\n') {
     Push(dos_key::kEnter);
   } else if (wc == 0x7F || wc == 0x08) {
     Push(dos_key::kBackspace);
@@ -301,6 +304,23 @@ void CursesTerminal::TranslateChar(wint_t wc) {
   } else {
     int b = UnicodeToCp437(static_cast<char32_t>(wc));
     if (b >= 0x20) Push(b);  // a character code page 437 lacks is dropped
+  }
+}
+
+// curses hands out a lone Escape only after its delay; when more is already
+// behind it, it is an Alt key (ESC x) or a sequence terminfo does not know
+// (ESC [ 1 ~). Such keys mean nothing to the form, so all of it is dropped
+// instead of the tail being typed into a field.
+void CursesTerminal::TranslateEscape() {
+  wint_t wc = 0;
+  int kind = wget_wch(stdscr, &wc);
+  if (kind == ERR) return Push(0x1B);
+  if (kind == KEY_CODE_YES) return TranslateKey(static_cast<int>(wc));
+  if (wc != '[' && wc != 'O') return;
+  while ((kind = wget_wch(stdscr, &wc)) != ERR) {
+    if (kind == KEY_CODE_YES) return TranslateKey(static_cast<int>(wc));
+    if (wc >= 0x40 && wc <= 0x7E) return;  // the final byte
+    if (wc < 0x20 || wc > 0x3F) return TranslateChar(wc);
   }
 }
 

@@ -39,20 +39,13 @@ std::string BuildRecord() {
   return record;
 }
 
-// Record 1 is the new list; whatever the file holds after it stays. The
-// file is replaced whole, so a save that fails leaves the old one intact.
+// Record 1 is the new list, written over the first 800 bytes in place:
+// whatever the file holds after it stays, and the file keeps its owner,
+// permissions and links. A missing file is created; a write-protected one is
+// refused (70).
 void WriteListFile() {
-  std::string path = ResolveDosPath(kListFileName);
-  {
-    // Opened for record access first, as a DOS program would: a missing
-    // file is created, and a write-protected one is refused (70) rather
-    // than quietly replaced.
-    RecordFile check(path, kRecordLength);
-  }
-  std::string old = ReadWholeFile(path);
-  std::string content = BuildRecord();
-  if (old.size() > kRecordLength) content += old.substr(kRecordLength);
-  ReplaceFile(path, content);
+  RecordFile file(ResolveDosPath(kListFileName), kRecordLength);
+  file.Write(1, BuildRecord());
 }
 
 void ShowSavingBox() {

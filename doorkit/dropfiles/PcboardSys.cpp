@@ -222,7 +222,8 @@ void dropfiles::WritePcbSysRecord(DoorSession& s, const std::string& path, int k
 
 void dropfiles::ReadUsersRecord(DoorSession& s, int kind) {
   RequireExistingFile(s.UsersFilePath);
-  RecordFile file(s.UsersFilePath, kUsersRecordLength);
+  RecordFile file(s.UsersFilePath, kUsersRecordLength, RecordFile::Lock::None,
+                  RecordFile::Access::ReadOnly);
   RequireUsersRecord(file, s.UserRecord);
   s.UsersRecord = file.Read(s.UserRecord);
   TakeUsersRecordFields(s, s.UsersRecord, kind);

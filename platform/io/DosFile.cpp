@@ -245,9 +245,9 @@ void AppendToFile(std::string_view path, std::string_view content) {
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-RecordFile::RecordFile(std::string_view path, size_t recordLength, Lock lock)
+RecordFile::RecordFile(std::string_view path, size_t recordLength, Lock lock, Access access)
     : recordLength_(recordLength) {
-  fd_ = OpenResolved(path, O_RDWR | O_CREAT, path_);
+  fd_ = OpenResolved(path, access == Access::ReadOnly ? O_RDONLY : O_RDWR | O_CREAT, path_);
   if (lock == Lock::None) return;
   int op = lock == Lock::Shared ? LOCK_SH : LOCK_EX;
   int rc;

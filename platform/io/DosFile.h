@@ -58,7 +58,11 @@ void IgnoreFileSizeSignal();
 class RecordFile {
  public:
   enum class Lock { None, Shared, Exclusive };
-  RecordFile(std::string_view path, size_t recordLength, Lock lock = Lock::None);
+  // Update opens for reading and writing, creating the file when missing;
+  // ReadOnly needs the file to be there and only to be readable.
+  enum class Access { Update, ReadOnly };
+  RecordFile(std::string_view path, size_t recordLength, Lock lock = Lock::None,
+             Access access = Access::Update);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;

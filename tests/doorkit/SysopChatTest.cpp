@@ -143,6 +143,32 @@ TEST_F(SysopChatTest, ShellRunsOnTheConsoleTerminal) {
   EXPECT_EQ(caller_.CursorCol(), col);
 }
 
+TEST_F(SysopChatTest, EscapeThatEndsAShellInsideAChatLeavesTheChatRunning) {
+  test::Pty terminal;
+  setenv("SHELL", "/bin/sh", 1);
+  terminal.Write("exit\n");
+  AttachConsole(terminal.SlavePath());
+  DrawCallerScreen();
+  script_.Sysop("x");
+  script_.SysopKey(std::string("\0\x3f", 2));  // F5 in the middle of the chat line
+  script_.SysopKey("\x1b");                    // Escape at the shell's press-enter prompt
+  script_.Sysop("y");
+  script_.SysopKey("\x1b");  // this one ends the chat
+  script_.SysopKey("\r");
+  Press(kF10);
+
+  EXPECT_TRUE(script_.Steps.empty());
+  EXPECT_EQ(Session().ChatActive, 0);
+  const size_t back = sent_.find("I'm back. Thanks for waiting!");
+  const size_t ended = sent_.find("Sysop CHAT ended at");
+  ASSERT_NE(back, std::string::npos);
+  ASSERT_NE(ended, std::string::npos);
+  EXPECT_LT(back, ended);
+  test::VtScreen chat;
+  chat.Feed(sent_.substr(0, ended));
+  EXPECT_EQ(chat.RowText(3), "xy") << chat.Dump();  // the chat line went on after the shell
+}
+
 TEST_F(SysopChatTest, ShellKeyWithoutConsoleDoesNothing) {
   DrawCallerScreen();
   const auto local = Runtime().Local.Save();

@@ -27,6 +27,21 @@ TEST(GlintMakEdit, TypedLettersAreStoredInUpperCase) {
   EXPECT_EQ(run.Leave(), 0);
 }
 
+TEST(GlintMakEdit, AltKeysAndUnknownSequencesAreIgnored) {
+  MakerRun run;
+  ASSERT_TRUE(run.WaitForm());
+  run.Send("ansi");
+  ASSERT_TRUE(run.WaitField(1, "ANSI____"));
+  // Alt-X, and two sequences that terminfo does not list for xterm.
+  for (const char* key : {"\x1bx", "\x1b[1~", "\x1bO2Q"}) {
+    run.Send(key);
+    run.Send("e");
+    run.Program().Settle(100);
+  }
+  ASSERT_TRUE(run.WaitField(1, "ANSIEEE_")) << run.Screen().Dump();
+  EXPECT_EQ(run.Leave(), 0);
+}
+
 TEST(GlintMakEdit, NavigationWrapsBetweenField100AndField1) {
   struct Case {
     const char* What;
