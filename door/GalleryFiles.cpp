@@ -21,8 +21,17 @@ std::string Fit(std::string_view text, size_t length) {
 
 std::string_view NameField(std::string_view record) { return record.substr(0, kPlayerNameLength); }
 
+// The record holds the first 30 characters of the name, so a longer name is
+// matched by those: otherwise each save would add the caller once more.
 bool SameCaller(std::string_view nameField, std::string_view userName) {
-  return UpperAscii(TrimBlanks(nameField)) == UpperAscii(TrimBlanks(userName));
+  return UpperAscii(TrimBlanks(nameField)) ==
+         UpperAscii(TrimBlanks(userName.substr(0, kPlayerNameLength)));
+}
+
+// The door only reads what is there: read-only access when the file exists
+// (the sysop may own it), created when it does not.
+RecordFile::Access ReadAccess(std::string_view path) {
+  return DosFileExists(path) ? RecordFile::Access::ReadOnly : RecordFile::Access::Update;
 }
 
 PlayerLookup LookUpIn(RecordFile& file, std::string_view userName) {
@@ -70,7 +79,8 @@ int DecodeGalleryRecord(std::string_view record, std::array<std::string, kGaller
 void LoadGallery() {
   GalleryState& g = Gallery();
   g.GalleryCount = 0;
-  RecordFile list("ANSIINFO.DAT", kGalleryRecordLength);  // created empty when missing
+  RecordFile list("ANSIINFO.DAT", kGalleryRecordLength, RecordFile::Lock::None,
+                  ReadAccess("ANSIINFO.DAT"));  // created empty when missing
   // The list maker always saves record 1; anything after it is not the list.
   if (list.RecordCount() >= 1) g.GalleryCount = DecodeGalleryRecord(list.Read(1), g.GalleryList);
 }
@@ -81,7 +91,8 @@ std::string MakePlayerRecord(std::string_view name, int bookmark, std::string_vi
 }
 
 PlayerLookup LookUpPlayer(std::string_view playersPath, std::string_view userName) {
-  RecordFile players(playersPath, kPlayerRecordLength, RecordFile::Lock::Shared);
+  RecordFile players(playersPath, kPlayerRecordLength, RecordFile::Lock::Shared,
+                     ReadAccess(playersPath));
   return LookUpIn(players, userName);
 }
 

@@ -1,6 +1,7 @@
 // The gallery list, the callers' records and saving bookmarks from many
 // nodes at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "Door.h"
 #include "Gallery.h"
 #include "PtyProgram.h"
+#include "RunInChild.h"
 #include "RunTimeError.h"
 
 namespace glintra {
@@ -161,6 +163,28 @@ TEST_F(GalleryFilesTest, StoringRewritesTheCallersRecordOrAppendsOverAPartialTai
   EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "NEW ONE", "New One", 6, "12-23-2026"), 3)
       << "a second save in the same visit rewrites the same record";
   EXPECT_EQ(dir_.Read("PLAYERS.DAT").size(), 3u * 43u);
+
+  // A name longer than the 30 characters of the record is found by them.
+  const std::string longName = "Bartholomew Fitzgerald-Worthington III";
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", longName, longName, 2, "12-23-2026"), 4);
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", longName, longName, 3, "12-23-2026"), 4);
+  EXPECT_EQ(LookUpPlayer("PLAYERS.DAT", longName).RecNo, 4);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT").size(), 4u * 43u);
+}
+
+// The sysop owns the list and the door's user may only read it.
+TEST_F(GalleryFilesTest, ReadOnlyFilesAreRead) {
+  dir_.Write("ANSIINFO.DAT", ListRecord({"ART"}));
+  dir_.Write("PLAYERS.DAT", MakePlayerRecord("JANE", 5, "01-01-2026"));
+  std::string players = dir_.File("PLAYERS.DAT");
+  ASSERT_EQ(chmod(dir_.File("ANSIINFO.DAT").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(players.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  const int status = test::RunAsNobody([&] {
+    LoadGallery();
+    return Gallery().GalleryCount == 1 && LookUpPlayer(players, "jane").RecNo == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(GalleryFilesTest, AMissingDataDirectoryIsPathNotFound) {
