@@ -1,6 +1,9 @@
 #include "ScreenModel.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <type_traits>
 
@@ -203,9 +206,12 @@ constexpr std::array<uint8_t, kSgrStates> BuildAttrOfSgr() {
 }
 constexpr std::array<uint8_t, kSgrStates> kAttrOfSgr = BuildAttrOfSgr();
 
-// Applies SGR numbers one at a time, in order.
+// Applies SGR numbers one at a time, in order. Each number keeps some bits
+// of the state and sets others, so a whole sequence comes to one mask of bits
+// kept and one of bits set, whatever the state it is applied to.
 struct SgrBuilder {
-  uint16_t sgr;
+  uint16_t keep = 0xFFFF;
+  uint16_t set = 0;
   int skip = 0;           // arguments of an extended colour still to pass over
   bool extended = false;  // the number before was 38 or 48
 
@@ -223,10 +229,31 @@ struct SgrBuilder {
         return;
       }
     }
-    if (v < kSgrCount) sgr = static_cast<uint16_t>((sgr & kSgr[v].keep) | kSgr[v].set);
+    if (v < kSgrCount) {
+      keep &= kSgr[v].keep;
+      set = static_cast<uint16_t>((set & kSgr[v].keep) | kSgr[v].set);
+    }
     extended = (v == 38 || v == 48) && !hasSubParams;
   }
+  uint16_t Apply(uint16_t sgr) const { return static_cast<uint16_t>((sgr & keep) | set); }
 };
+
+// The SGR of the parameter bytes (digits and semicolons) p[0..n-1].
+SgrBuilder SgrOfParams(const uint8_t* p, int n, int maxParams, int paramMax) {
+  SgrBuilder sgr;
+  int count = 0, v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] == ';') {
+      if (count++ < maxParams) sgr.Add(v);
+      v = 0;
+    } else {
+      v = v < 1000 ? v * 10 + (p[i] - '0') : paramMax;
+    }
+  }
+  if (count < maxParams) sgr.Add(v);
+  return sgr;
+}
+
 constexpr uint8_t kBlank = ' ';
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -316,6 +343,45 @@ void ScreenModel::Write(std::string_view bytes) {
   return p;
 }
 
+#if defined(__SSE2__)
+// Art repeats a few dozen colour sequences thousands of times. With 16 bytes
+// to look at after "ESC [", the parameter bytes are found in one go; a plain
+// SGR (digits and semicolons, then 'm') is looked up by those bytes in a
+// small memo of what it does, worked out on its first sighting. Anything
+// else returns nullptr for the general path.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::MemoSgr(const uint8_t* params) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
+  const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i isSemicolon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+  const unsigned other =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDigit, isSemicolon))) & 0xFFFFu;
+  if (other == 0) return nullptr;  // 16 parameter bytes or more
+  const int n = __builtin_ctz(other);
+  if (params[n] != 'm') return nullptr;
+  // The parameter bytes with zeros after them: no parameter byte is zero,
+  // so equal keys are equal sequences.
+  const __m128i below =
+      _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                     _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i key = _mm_and_si128(bytes, below);
+  uint64_t lo, hi;
+  std::memcpy(&lo, &key, 8);
+  std::memcpy(&hi, reinterpret_cast<const char*>(&key) + 8, 8);
+  const size_t slot =
+      static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> 56) %
+      kSgrMemoSlots;
+  SgrMemo& memo = sgrMemo_[slot];
+  if (memo.Lo != lo || memo.Hi != hi) {
+    const SgrBuilder sgr = SgrOfParams(params, n, kMaxParams, kParamMax);
+    memo = SgrMemo{lo, hi, sgr.keep, sgr.set};
+  }
+  sgr_ = static_cast<uint16_t>((sgr_ & memo.Keep) | memo.Set);
+  attr_ = kAttrOfSgr[sgr_];
+  return params + n + 1;
+}
+#endif
+
 // The sequences art is made of, ESC [ digits-and-semicolons final, taken in
 // one go when the whole sequence is in this write. Anything else (a marker,
 // an intermediate, a control inside, the end of the write) returns nullptr
@@ -323,10 +389,15 @@ void ScreenModel::Write(std::string_view bytes) {
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PlainCsi(const uint8_t* p,
                                                                    const uint8_t* end) {
   if (end - p < 3 || p[1] != '[') return nullptr;
+#if defined(__SSE2__)
+  if (end - p >= 2 + 16) {
+    if (const uint8_t* q = MemoSgr(p + 2)) return q;
+  }
+#endif
   int count = 0;  // semicolons so far
   int v = 0;
   bool any = false;
-  SgrBuilder sgr{sgr_};  // in case this is SGR, whose numbers are applied as they come
+  SgrBuilder sgr;  // in case this is SGR, whose numbers are applied as they come
   for (const uint8_t* q = p + 2; q < end; ++q) {
     const uint8_t b = *q;
     if (b >= '0' && b <= '9') {
@@ -343,7 +414,7 @@ void ScreenModel::Write(std::string_view bytes) {
     } else if (b >= 0x40 && b <= 0x7E) {
       if (b == 'm') {  // nearly every sequence in art: its colours are already worked out
         if (count < kMaxParams) sgr.Add(v);
-        sgr_ = sgr.sgr;
+        sgr_ = sgr.Apply(sgr_);
         attr_ = kAttrOfSgr[sgr_];
         return q + 1;
       }
@@ -533,12 +604,12 @@ void ScreenModel::SetModes(bool on) {
 }
 
 void ScreenModel::Sgr() {
-  SgrBuilder sgr{sgr_};
+  SgrBuilder sgr;
   const int n = std::max(1, ParamCount());
   for (int i = 0; i < n; ++i) {
     sgr.Add(i < ParamCount() ? params_[i] : 0, (subParams_ & (1u << i)) != 0);
   }
-  sgr_ = sgr.sgr;
+  sgr_ = sgr.Apply(sgr_);
   attr_ = kAttrOfSgr[sgr_];
 }
 

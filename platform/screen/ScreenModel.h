@@ -89,6 +89,7 @@ class ScreenModel {
   static constexpr uint16_t kParamMax = 9999;
   const uint8_t* PrintFrom(const uint8_t* p, const uint8_t* end);
   const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
+  const uint8_t* MemoSgr(const uint8_t* params);
   void Step(uint8_t b);
   void Control(uint8_t b, bool drawOthers);
   void CsiReset();
@@ -142,6 +143,15 @@ class ScreenModel {
   bool inSubParam_ = false;  // after ':' the digits belong to a sub-parameter
   char prefix_ = 0;          // private marker '<', '=', '>' or '?'
   bool hasInter_ = false;    // intermediate bytes: a sequence we do not act on
+
+  // What the plain SGR sequences seen so far do, by their parameter bytes
+  // (see MemoSgr). A key of all ones is never a sequence: slots start empty.
+  struct SgrMemo {
+    uint64_t Lo = ~uint64_t{0}, Hi = ~uint64_t{0};
+    uint16_t Keep = 0xFFFF, Set = 0;
+  };
+  static constexpr size_t kSgrMemoSlots = 256;
+  std::array<SgrMemo, kSgrMemoSlots> sgrMemo_{};
 
   friend struct ParserTables;
 };

@@ -300,5 +300,45 @@ TEST(AnsiInterpreter, SetAttrIsTheStartOfTheNextSgr) {
   EXPECT_EQ(m.At(1, 3).Attr, 0x14);
 }
 
+// Colour sequences with plenty of bytes after them in the same write are
+// looked up by their bytes once seen; the result must be what the same
+// bytes give when they trickle in one at a time, whatever the colours they
+// start from, on first sight and after.
+TEST(AnsiInterpreter, ColourSequencesInLongWritesActAsWhenSplit) {
+  const std::string sequences[] = {
+      "\x1b[1;33;44m",
+      "\x1b[5;31m",
+      "\x1b[32;41;7m",
+      "\x1b[m",
+      "\x1b[;31m",
+      "\x1b[38;5;1m",
+      "\x1b[48;2;5;5;5m",
+      "\x1b[1;4;3;31;100;6m",
+      "\x1b[0;1;5;7;8;22;25;27;30;40m",  // 15 parameter bytes, the longest looked up
+      "\x1b[0;1;5;7;8;22;25;27;30;47m",
+      "\x1b[1;5;7;8;22;25;27;31;42;0m",  // 16: the general path
+      "\x1b[99999999999999999931m",
+      "\x1b[1m",
+      "\x1b[22m",
+  };
+  const std::string starts[] = {"", "\x1b[1;5;7;31;42m", "\x1b[34m"};
+  ScreenModel fast, slow;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& start : starts) {
+      for (const std::string& sequence : sequences) {
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", from " << (start.empty() ? "" : start.substr(1))
+                     << ", " << sequence.substr(1));
+        const std::string push = start + sequence + "0123456789ABCDEF\r\n";
+        fast.Write(start);
+        fast.Write(sequence + "0123456789ABCDEF\r\n");
+        for (char b : push) slow.Write(std::string_view(&b, 1));
+        ASSERT_EQ(fast.Attr(), slow.Attr());
+        ASSERT_TRUE(fast.Save() == slow.Save());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glintra
