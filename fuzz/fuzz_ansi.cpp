@@ -1,7 +1,7 @@
 // Any bytes at all through the ANSI interpreter: never a fault, and the
-// same screen whether the bytes come in one write or split in two at a
-// point the input itself picks. The screen-file end is checked on the same
-// bytes.
+// same screen whether the bytes come in one write, split in two at a point
+// the input itself picks, or one byte at a time (which takes none of the
+// interpreter's shortcuts). The screen-file end is checked on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool window = size > 0 && (data[0] & 1);
   const size_t cut = size > 1 ? (data[0] | data[1] << 8) % (size + 1) : 0;
 
-  glintra::ScreenModel whole, split;
+  glintra::ScreenModel whole, split, trickle;
   Feed(whole, window, bytes, size);
   Feed(split, window, bytes, cut);
   if (!Same(whole, split)) __builtin_trap();
+  if (window) trickle.SetWindow(1, 23);
+  for (size_t i = 0; i < size; ++i) trickle.Write(bytes.substr(i, 1));
+  if (!Same(whole, trickle)) __builtin_trap();
   whole.TakeDamage();
 
   if (glintra::ScreenFileLength(bytes) > size) __builtin_trap();

@@ -24,6 +24,10 @@ for f in build-fuzz/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds="fuzz/seeds/${name#fuzz_}"
   [ -d "$seeds" ] || seeds=""
+  # Real art as seeds for the interpreter, where the ansilove package put it.
+  if [ "$name" = fuzz_ansi ] && [ -d /usr/share/doc/ansilove/examples ]; then
+    seeds="$seeds /usr/share/doc/ansilove/examples"
+  fi
   echo "fuzz: $name for ${SECONDS_EACH}s"
   "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=0 "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
     tail -n 40 "build-fuzz/$name.log"; exit 1; }
