@@ -3,8 +3,9 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
-
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "Door.h"
 #include "DosFile.h"
@@ -62,6 +63,12 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
       app();
     } catch (const RunTimeError& e) {
       ErrorReport(e.Number(), e.LineCode());
+    } catch (const std::bad_alloc&) {
+      ErrorReport(7, 0);  // Out of Memory
+    } catch (const std::exception&) {
+      // A fault of the door itself: reported and logged like any other
+      // failure, with the caller's drop file written, rather than an abort.
+      ErrorReport(5, 0);  // Illegal Function Call
     }
   } catch (const ProgramExit& e) {
     code = e.Code;

@@ -28,6 +28,7 @@
 #include "Cp437.h"
 #include "KeyDecoder.h"
 #include "ScreenModel.h"
+#include "TerminalState.h"
 
 namespace glintra {
 namespace {
@@ -84,8 +85,15 @@ CursesConsole* g_live = nullptr;  // the console to put back at exit()
 
 class CursesConsole final : public Console {
  public:
-  CursesConsole(int fd, std::string ttyPath, FILE* in, FILE* out, SCREEN* scr, bool utf8)
-      : fd_(fd), ttyPath_(std::move(ttyPath)), in_(in), out_(out), scr_(scr), utf8_(utf8) {
+  CursesConsole(int fd, int remembered, std::string ttyPath, FILE* in, FILE* out, SCREEN* scr,
+                bool utf8)
+      : fd_(fd),
+        remembered_(remembered),
+        ttyPath_(std::move(ttyPath)),
+        in_(in),
+        out_(out),
+        scr_(scr),
+        utf8_(utf8) {
     keys_.SetUtf8(utf8_);
     SetUpModes();
     SetUpColours();
@@ -207,6 +215,8 @@ class CursesConsole final : public Console {
     }
     delscreen(scr_);
     scr_ = nullptr;
+    ForgetTerminal(remembered_);
+    remembered_ = -1;
     if (in_) fclose(in_);
     if (out_) fclose(out_);
     in_ = out_ = nullptr;
@@ -347,6 +357,7 @@ class CursesConsole final : public Console {
   }
 
   int fd_;
+  int remembered_;  // the terminal settings restored on any way out (TerminalState)
   std::string ttyPath_;
   FILE* in_;
   FILE* out_;
@@ -379,18 +390,23 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
     return nullptr;
   }
   bool utf8 = SetUpLocale();
+  // The settings as found come back however the door ends, a crash too;
+  // curses puts them back itself only on an orderly end.
+  termios found{};
+  const int remembered = tcgetattr(fd, &found) == 0 ? RememberTerminal(fd, found, false, 0) : -1;
   // curses gets streams of its own on the same terminal.
   FILE* in = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "r");
   FILE* out = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "w");
   SCREEN* scr = (in && out) ? newterm(nullptr, out, in) : nullptr;
   if (!scr) {
+    ForgetTerminal(remembered);
     if (in) fclose(in);
     if (out) fclose(out);
     close(fd);
     return nullptr;
   }
   set_term(scr);
-  return std::make_unique<CursesConsole>(fd, realPath, in, out, scr, utf8);
+  return std::make_unique<CursesConsole>(fd, remembered, realPath, in, out, scr, utf8);
 }
 
 }  // namespace glintra

@@ -21,7 +21,7 @@ struct ErrnoNumber {
 // errno values as the run-time error numbers DOS programs reported.
 constexpr ErrnoNumber kErrnoNumbers[] = {
     {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},  {EROFS, 70},  {ENOSPC, 61}, {EDQUOT, 61},
-    {EFBIG, 61},  {EIO, 57},    {EMFILE, 67}, {ENFILE, 67}, {EISDIR, 75}, {ENOTDIR, 75},
+    {EFBIG, 61},  {EIO, 57},    {EMFILE, 67}, {ENFILE, 67}, {EISDIR, 75}, {ENOTDIR, 76},
 };
 
 // The directory part of path ("." when it has none).

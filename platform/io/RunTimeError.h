@@ -23,7 +23,8 @@ class RunTimeError : public std::runtime_error {
 // errno of a failed file operation as the run-time error number:
 // ENOENT 53 (76 when a directory on the way is missing: pass pathMissing),
 // EACCES/EPERM/EROFS 70, ENOSPC/EDQUOT/EFBIG 61, EIO 57, EMFILE/ENFILE 67,
-// EISDIR/ENOTDIR 75, anything else 57.
+// EISDIR 75 (a directory where a file was wanted), ENOTDIR 76 (a file
+// where a directory was wanted), anything else 57.
 int ErrorNumberFromErrno(int err, bool pathMissing = false);
 
 // Throws RunTimeError for errno of an operation on path (decides 53 or 76 by

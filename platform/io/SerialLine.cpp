@@ -44,7 +44,7 @@ class SerialLine : public FdLine {
     terminal_ = tcgetattr(fd_, &found_) == 0;
     hasModem_ = ioctl(fd_, TIOCMGET, &foundModem_) == 0;
     if (terminal_) {
-      remembered_ = RememberTerminal(fd_, found_, hasModem_, foundModem_);
+      remembered_ = RememberTerminal(fd_, Restored(), hasModem_, foundModem_);
       termios raw = LineSettings(found_);
       SetTerminalSettings(fd_, raw);
     }
@@ -57,16 +57,21 @@ class SerialLine : public FdLine {
     if (Closed()) return;
     MarkClosed();
     if (terminal_) {
-      // As found, except that the close must not hang up on the caller.
-      termios back = found_;
-      back.c_cflag &= ~HUPCL;
-      RestoreTerminal(fd_, back, hasModem_, foundModem_);
+      RestoreTerminal(fd_, Restored(), hasModem_, foundModem_);
       ForgetTerminal(remembered_);
     }
     close(fd_);
   }
 
  protected:
+  // As found, except that the close must not hang up on the caller: also
+  // what an exit or a fatal signal puts back.
+  termios Restored() const {
+    termios back = found_;
+    back.c_cflag &= ~HUPCL;
+    return back;
+  }
+
   bool ModemCarrier() override {
     if (!hasModem_) return true;  // carrier until the device hangs up
     int lines = 0;

@@ -1,6 +1,8 @@
 // The console renderer and keyboard, driven through tests/programs/console_show
 // on a pseudo-terminal and read back through a real terminal emulator.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
 #include "PtyProgram.h"
 #include "VtScreen.h"
@@ -160,6 +162,19 @@ TEST(ConsoleTest, SuspendGivesTheTerminalBackAsFound) {
       << p.Screen().Dump();
   p.Send("q");
   EXPECT_EQ(p.WaitExit(), 0);
+}
+
+TEST(ConsoleTest, ACrashGivesTheTerminalBackAsFound) {
+  PtyProgram::Options o = ShowOptions();
+  o.cooked = true;
+  PtyProgram p(o);
+  ASSERT_TRUE(p.WaitFor(CornerShown));
+  p.Send("x");
+  EXPECT_EQ(p.WaitExit(), 128 + SIGABRT);
+  termios t{};
+  ASSERT_EQ(tcgetattr(p.Terminal().Master(), &t), 0);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ECHO);
 }
 
 TEST(ConsoleTest, PlainLocaleDrawsLineDrawingFallbacks) {

@@ -16,12 +16,58 @@ const std::string kDoor = std::string(TEST_BIN_DIR) + "/door_prompts";
 const char* kClock = "2026-12-23 10:00:00*20";
 
 std::string DoorSys(const std::string& port, int minutes) {
-  std::vector<std::string> lines = {
-      port, "38400", "8", "2", "115200", "Y", "N", "Y", "N", "JOHN CALLER", "SPRINGFIELD",
-      "555-1234", "555-5678", "SECRET", "30", "12", "03/15/96", "2700", std::to_string(minutes),
-      "GR", "23", "N", "A", "1", "12/31/99", "7", "Z", "3", "4", "100", "1000", "01/01/70",
-      "C:\\BBS", "C:\\BBS\\GEN", "SYSOP NAME", "JC", "00:00", "Y", "N", "Y", "7", "0",
-      "03/01/96", "09:55", "08:30", "100", "0", "50", "60", "A comment", "5", "12"};
+  std::vector<std::string> lines = {port,
+                                    "38400",
+                                    "8",
+                                    "2",
+                                    "115200",
+                                    "Y",
+                                    "N",
+                                    "Y",
+                                    "N",
+                                    "JOHN CALLER",
+                                    "SPRINGFIELD",
+                                    "555-1234",
+                                    "555-5678",
+                                    "SECRET",
+                                    "30",
+                                    "12",
+                                    "03/15/96",
+                                    "2700",
+                                    std::to_string(minutes),
+                                    "GR",
+                                    "23",
+                                    "N",
+                                    "A",
+                                    "1",
+                                    "12/31/99",
+                                    "7",
+                                    "Z",
+                                    "3",
+                                    "4",
+                                    "100",
+                                    "1000",
+                                    "01/01/70",
+                                    "C:\\BBS",
+                                    "C:\\BBS\\GEN",
+                                    "SYSOP NAME",
+                                    "JC",
+                                    "00:00",
+                                    "Y",
+                                    "N",
+                                    "Y",
+                                    "7",
+                                    "0",
+                                    "03/01/96",
+                                    "09:55",
+                                    "08:30",
+                                    "100",
+                                    "0",
+                                    "50",
+                                    "60",
+                                    "A comment",
+                                    "5",
+                                    "12"};
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return text;
@@ -73,7 +119,8 @@ class DoorStartTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(DoorStartTest, NoConfigurationFile) {
   TempDir dir;
   PtyProgram door(LocalOptions(dir, {}, GetParam()));
-  ASSERT_TRUE(door.WaitForText("No Configuration file has been specified!")) << door.Screen().Dump();
+  ASSERT_TRUE(door.WaitForText("No Configuration file has been specified!"))
+      << door.Screen().Dump();
   EXPECT_EQ(door.Screen().Text(20, 20, 41), "No Configuration file has been specified!");
   // The banner: the E of ERROR! starts in column 20 of rows 8-15.
   EXPECT_EQ(door.Screen().CharAt(8, 20), U'#');
@@ -89,8 +136,8 @@ TEST_P(DoorStartTest, UnknownDropFileName) {
   PtyProgram door(LocalOptions(dir, {"door.cfg"}, GetParam()));
   ASSERT_TRUE(door.WaitForText("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS."))
       << door.Screen().Dump();
-  EXPECT_TRUE(door.WaitForText(
-      "Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(
+      door.WaitForText("Configuration error!  You must specify the path to one of the following:"));
   EXPECT_TRUE(door.WaitForText("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
   EXPECT_EQ(door.WaitExit(), 0);
 }
@@ -113,7 +160,9 @@ TEST_P(DoorStartTest, MissingDoorSysIsReportedAndLogged) {
 // The start-up is the framework's, so the test door and the gallery behave alike.
 INSTANTIATE_TEST_SUITE_P(BothDoors, DoorStartTest,
                          ::testing::Values(kDoor, std::string(GLINTDOOR_PATH)),
-                         [](const auto& param) { return param.index == 0 ? "TestDoor" : "Gallery"; });
+                         [](const auto& param) {
+                           return param.index == 0 ? "TestDoor" : "Gallery";
+                         });
 
 TEST(DoorSessionTest, RemoteCallerOverStandardStreams) {
   TempDir dir;
@@ -144,6 +193,26 @@ TEST(DoorSessionTest, RemoteCallerOverStandardStreams) {
   // Minutes left as last computed: the visit took less than a minute or two.
   EXPECT_TRUE(lines[18] == "45" || lines[18] == "44") << lines[18];
   EXPECT_EQ(lines[16], "03-15-96");
+}
+
+// A failure that is not a run-time error (memory, a fault in the door) is
+// reported and logged like one instead of aborting the program.
+TEST(DoorSessionTest, OtherFailuresGoThroughTheErrorReport) {
+  const std::pair<const char*, const char*> cases[] = {{"OOM", "7"}, {"BUG", "5"}};
+  for (const auto& [name, number] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteRemoteSession(dir);
+    PtyProgram door(RemoteOptions(dir));
+    ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+    door.Send(std::string(name) + "\r");
+    EXPECT_EQ(door.WaitExit(), 1);
+    const std::string log = dir.Read("PORTIVA.ERR");
+    EXPECT_TRUE(
+        std::regex_match(log, std::regex(std::string("Portiva: ERROR #  ") + number +
+                                         "  in Line 0  ON 12-23-2026 AT 10:00:[0-5][0-9]\r\n")))
+        << log;
+  }
 }
 
 TEST(DoorSessionTest, HangUpEndsTheDoorThroughCarrierLoss) {

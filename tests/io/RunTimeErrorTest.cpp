@@ -17,7 +17,7 @@ TEST(ErrorNumberFromErrno, MapsFileErrors) {
       {ENOENT, false, 53},  {ENOENT, true, 76},  {EACCES, false, 70}, {EPERM, false, 70},
       {EROFS, false, 70},   {ENOSPC, false, 61}, {EDQUOT, false, 61}, {EFBIG, false, 61},
       {EIO, false, 57},     {EMFILE, false, 67}, {ENFILE, false, 67}, {EISDIR, false, 75},
-      {ENOTDIR, false, 75}, {EACCES, true, 70},  {EINVAL, false, 57}, {ENXIO, false, 57},
+      {ENOTDIR, false, 76}, {EACCES, true, 70},  {EINVAL, false, 57}, {ENXIO, false, 57},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Console.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     poll(&p, 1, wait >= 0 ? wait : 1000);
     for (std::string key = console->ReadKey(); !key.empty(); key = console->ReadKey()) {
       if (key == "q") return 0;
+      if (key == "x") std::abort();  // a crash, with the console in raw mode
       if (key == "c") {
         m.PutCell(10, 40, static_cast<uint8_t>('0' + ++changes % 10), 0x0E);
       } else if (key == "h") {
