@@ -148,7 +148,8 @@ TEST(ReadWholeFile, ContentOrTheErrorNumber) {
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "missing.txt"); }), 53);
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "nodir/missing.txt"); }), 76);
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "sub"); }), 75);
-  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "data.bin/x"); }), 75);
+  // A file on the way where a directory was wanted: the path is not found.
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "data.bin/x"); }), 76);
 }
 
 TEST(TextReader, ReadingPastTheEndIsError62) {
