@@ -187,9 +187,12 @@ void WaitSecondsOrKey(int seconds) {
     const int64_t now = clock.Millis();
     if (now >= until) return;
     RenderConsole();
+    // Asleep until a key, the end, or the moment a lone Escape counts.
+    int wait = static_cast<int>(until - now);
+    const int keyTimeout = rt.TheConsole ? rt.TheConsole->KeyTimeoutMs() : -1;
+    if (keyTimeout >= 0) wait = std::min(wait, keyTimeout);
     pollfd fd{rt.TheConsole ? rt.TheConsole->PollFd() : -1, POLLIN, 0};
-    clock.Poll(fd.fd >= 0 ? &fd : nullptr, fd.fd >= 0 ? 1 : 0,
-               static_cast<int>(std::min<int64_t>(until - now, 60)));
+    clock.Poll(fd.fd >= 0 ? &fd : nullptr, fd.fd >= 0 ? 1 : 0, wait);
   }
 }
 
