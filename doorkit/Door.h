@@ -108,11 +108,13 @@ void DosShell();
 void LocalDisplayToggle();
 void ResendScreen(const std::array<uint16_t, 2000>& saved);
 // What the caller was looking at when the sysop took over (the screen, the
-// cursor and the half-typed answer), to be given back afterwards.
+// cursor, the half-typed answer and the prompt's way of ending), to be given
+// back afterwards.
 struct CallerView {
   std::array<uint16_t, 2000> Screen;
   int Row = 1, Col = 1;
   std::string Answer;
+  int NoNewLineOnce = 0;
 };
 CallerView SaveCallerView();
 void RestoreCallerView(const CallerView& view);

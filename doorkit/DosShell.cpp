@@ -2,6 +2,7 @@
 // console terminal. The caller is told, the local screen is handed to the
 // shell, and afterwards the caller's screen is rebuilt as it was.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -39,6 +40,15 @@ void CookedForShell(int tty) {
 // door's own descriptors (the caller's line among them) stay behind, and the
 // signals the door ignores or catches are the shell's again.
 [[noreturn]] void ExecShell(int tty, const std::string& shell) {
+  // A console that is not the door's own terminal (GLINTRA_CONSOLE while
+  // the caller's terminal is the door's) becomes the shell's: a session of
+  // its own, so that /dev/tty, passwords and pagers never reach the caller.
+  // Where that terminal belongs to another session already, the shell runs
+  // without one rather than on the caller's.
+  if (tcgetsid(tty) != getsid(0)) {
+    setsid();
+    ioctl(tty, TIOCSCTTY, 0);
+  }
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);

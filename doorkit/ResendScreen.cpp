@@ -79,8 +79,12 @@ void ResendScreen(const std::array<uint16_t, 2000>& saved) {
 }
 
 CallerView SaveCallerView() {
-  const DoorSession& s = Session();
-  return CallerView{ScrSave(), s.CurRow, s.CurCol, s.Answer};
+  DoorSession& s = Session();
+  CallerView view{ScrSave(), s.CurRow, s.CurCol, s.Answer, s.NoNewLineOnce};
+  // The prompt's "no new line at its end" is the prompt's: the sysop's own
+  // input must not use it up.
+  s.NoNewLineOnce = 0;
+  return view;
 }
 
 void RestoreCallerView(const CallerView& view) {
@@ -90,6 +94,7 @@ void RestoreCallerView(const CallerView& view) {
   s.CurCol = view.Col;
   DoorPrint("", 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
   s.Answer = view.Answer;
+  s.NoNewLineOnce = view.NoNewLineOnce;
 }
 
 }  // namespace glintra

@@ -87,6 +87,25 @@ TEST_F(SysopChatTest, BothTypeThenEscapeGivesBackScreenTimeAndAnswer) {
   }
 }
 
+// A chat begun at a press-Enter prompt: the prompt's one-time "no new line"
+// is kept for the prompt, not spent on the chat's first line.
+TEST_F(SysopChatTest, AChatFromAPressEnterPromptKeepsItsLines) {
+  AttachConsole();
+  DrawCallerScreen();
+  Session().NoNewLineOnce = 1;
+  script_.Sysop("one");
+  script_.SysopKey("\r");
+  script_.Sysop("two");
+  script_.SysopKey("\x1b");
+  script_.SysopKey("\r");
+  Press(kF10);
+  EXPECT_EQ(Session().NoNewLineOnce, 1);
+  test::VtScreen chat;
+  chat.Feed(sent_.substr(0, sent_.find("Sysop CHAT ended")));
+  EXPECT_EQ(chat.RowText(3), "one") << chat.Dump();
+  EXPECT_EQ(chat.RowText(4), "two") << chat.Dump();
+}
+
 TEST_F(SysopChatTest, ChatWithTheLocalDisplayOffShowsItAndBlanksAfter) {
   AttachConsole();
   DrawCallerScreen();

@@ -209,7 +209,9 @@ TEST_F(SysopRemoteTest, ShellOnTheConsoleThenTheCallersScreenComesBack) {
   SysopTypes(kF5);
   ASSERT_TRUE(CallerSees("Sysop has exited to DOS ...")) << door_->Screen().Dump();
   ASSERT_TRUE(ConsoleRaw("sysop-shell> ")) << consoleRaw_;
-  SysopTypes("echo shell-was-here\nexit\n");
+  // The shell's own terminal is the console, never the caller's: not even
+  // through /dev/tty.
+  SysopTypes("echo shell-was-here > /dev/tty\nexit\n");
   EXPECT_TRUE(ConsoleRaw("shell-was-here\r\n")) << consoleRaw_;
   ASSERT_TRUE(CallerSees("I'm back. Thanks for waiting!")) << door_->Screen().Dump();
   EXPECT_EQ(door_->Raw().find("shell-was-here"), std::string::npos);
