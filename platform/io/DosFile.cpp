@@ -195,13 +195,35 @@ std::string TextReader::ReadLine() {
   return lines_[next_++];
 }
 
+namespace {
+
+// Written over from the start and only then cut to length, so that a new
+// text no longer than the old needs no more room on the disk.
+void RewriteInPlace(const std::string& target, std::string_view content) {
+  std::string resolved;
+  FdGuard fd(OpenResolved(target, O_WRONLY, resolved));
+  int err = WriteAll(fd.Get(), content);
+  if (err == 0 && ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) err = errno;
+  if (err == 0 && fsync(fd.Get()) != 0) err = errno;
+  if (err != 0) ThrowFileError(err, resolved);
+}
+
+}  // namespace
+
 void ReplaceFile(std::string_view path, std::string_view content) {
   std::string target = ReplacementTarget(ResolveDosPath(path));
   size_t cut = target.rfind('/') + 1;  // 0 when there is no directory part
   std::string dir = DirectoryPart(target);
   std::string temp = target.substr(0, cut) + "." + target.substr(cut) + ".XXXXXX";
   int raw = mkostemp(temp.data(), O_CLOEXEC);
-  if (raw < 0) ThrowFileError(errno, target);
+  const int openErr = errno;
+  if (raw < 0 && (openErr == EACCES || openErr == EPERM) && DosFileExists(target)) {
+    // A directory the door may not write (the BBS's node directory, owned
+    // by another user) with a file in it the door may: the file is
+    // rewritten where it is, as the BBS meant, rather than not at all.
+    return RewriteInPlace(target, content);
+  }
+  if (raw < 0) ThrowFileError(openErr, target);
   FdGuard fd(raw);
 
   struct stat old;

@@ -43,6 +43,8 @@ class TextReader {
 
 // Replaces the file whole: written to a temporary file in the same
 // directory, synced, renamed over the old one, keeping its permissions.
+// In a directory the program may not write, a file it may write is
+// rewritten in place instead.
 void ReplaceFile(std::string_view path, std::string_view content);
 
 // Appends content (creating the file). A write that fails part way is

@@ -188,6 +188,24 @@ TEST(ReplaceFile, CreatesAMissingFileAndFollowsLinks) {
   EXPECT_EQ(FileBytes(real), "through the link");
 }
 
+// The BBS's node directory may belong to the BBS while the door may write
+// the drop file in it: the file is then rewritten where it is.
+TEST(ReplaceFile, AWritableFileInADirectoryThatIsNot) {
+  TempDir tmp;
+  std::string path = tmp.Write("node/door.sys", "old contents, longer\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((tmp / "node").c_str(), 0555), 0);
+  EXPECT_EQ(
+      RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "NODE/DOOR.SYS", "new\r\n"); }); }),
+      0);
+  EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "node/other.sys", "x"); }); }),
+            70);
+  ASSERT_EQ(chmod((tmp / "node").c_str(), 0755), 0);
+  EXPECT_EQ(FileBytes(path), "new\r\n");
+  EXPECT_EQ(Names(tmp / "node"), (std::vector<std::string>{"door.sys"}));
+}
+
 TEST(ReplaceFile, FailureLeavesTheOldFileIntact) {
   TempDir tmp;
   std::string path = tmp.Write("door.sys", "old contents\r\n");

@@ -17,6 +17,7 @@
 namespace glintra {
 
 using test::FileBytes;
+using test::RunAsNobody;
 using test::RunInChild;
 using test::TempDir;
 
