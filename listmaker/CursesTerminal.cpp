@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -225,7 +226,23 @@ void CursesTerminal::HandleResize() {
   erase();
   if (tooSmall_) {
     curs_set(0);
-    mvaddnstr(0, 0, kTooSmall.data(), static_cast<int>(kTooSmall.size()));
+    // The notice, broken between words to the width there is.
+    int row = 0;
+    std::string line;
+    size_t at = 0;
+    while (at < kTooSmall.size() && row < LINES) {
+      size_t end = kTooSmall.find(' ', at);
+      if (end == std::string_view::npos) end = kTooSmall.size();
+      const std::string_view word = kTooSmall.substr(at, end - at);
+      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+        mvaddnstr(row++, 0, line.data(), COLS);
+        line.clear();
+      }
+      if (!line.empty()) line += ' ';
+      line += word;
+      at = end + 1;
+    }
+    if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.data(), COLS);
     wrefresh(stdscr);
     return;
   }

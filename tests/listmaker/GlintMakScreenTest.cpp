@@ -261,6 +261,10 @@ TEST(GlintMakScreen, UnusedFunctionKeysBeepAndOtherKeysDoNothing) {
 TEST(GlintMakScreen, TooSmallTerminalSaysSoUntilResized) {
   MakerRun run({.Rows = 20, .Cols = 70});
   ASSERT_TRUE(run.Program().WaitForText("at least 80 columns and 25 lines")) << run.Screen().Dump();
+  // Broken between words, to the 70 columns there are.
+  EXPECT_EQ(run.Screen().RowText(1),
+            "The list maker needs a terminal of at least 80 columns and 25 lines.");
+  EXPECT_EQ(run.Screen().RowText(2), "Please make this one larger, or press F10 to leave.");
   run.Send("abc");  // keys mean nothing meanwhile
   run.Program().Settle(100);
   run.Program().Resize(25, 80);
