@@ -50,7 +50,7 @@ enum GalleryLine : int {
   kLineTerminal = 80,
   kLineSetup = 100,
   kLineTitle = 110,
-  kLineFindCaller = 120,
+  kLineFindCaller = 125,  // not 120, which a missing SFDOORS.DAT logs
   kLineLoadGallery = 130,
   kLineMainMenu = 140,
   kLineViewer = 150,

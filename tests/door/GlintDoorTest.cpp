@@ -336,7 +336,7 @@ TEST_F(GlintDoorTest, ErrorsInTheGalleryFilesAreReportedAndLogged) {
   } cases[] = {
       {"missing SETUP.DAT", nullptr, false, "Portiva: ERROR #  53  in Line 100  ON "},
       {"empty SETUP.DAT", "", false, "Portiva: ERROR #  62  in Line 100  ON "},
-      {"data directory missing", "nosuchdir/\r\n", true, "Portiva: ERROR #  76  in Line 120  ON "},
+      {"data directory missing", "nosuchdir/\r\n", true, "Portiva: ERROR #  76  in Line 125  ON "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
