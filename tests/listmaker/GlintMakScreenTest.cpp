@@ -261,6 +261,7 @@ TEST(GlintMakScreen, UnusedFunctionKeysBeepAndOtherKeysDoNothing) {
 TEST(GlintMakScreen, TooSmallTerminalSaysSoUntilResized) {
   MakerRun run({.Rows = 20, .Cols = 70});
   ASSERT_TRUE(run.Program().WaitForText("at least 80 columns and 25 lines")) << run.Screen().Dump();
+  ASSERT_TRUE(run.Program().WaitForText("or press F10 to leave.")) << run.Screen().Dump();
   // Broken between words, to the 70 columns there are.
   EXPECT_EQ(run.Screen().RowText(1),
             "The list maker needs a terminal of at least 80 columns and 25 lines.");
