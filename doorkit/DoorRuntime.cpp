@@ -67,7 +67,7 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
       ErrorReport(7, 0);  // Out of Memory
     } catch (const std::exception&) {
       // A fault of the door itself: reported and logged like any other
-      // failure, with the caller's drop file written, rather than an abort.
+      // failure rather than an abort.
       ErrorReport(5, 0);  // Illegal Function Call
     }
   } catch (const ProgramExit& e) {

@@ -2,8 +2,8 @@
 // console terminal. The caller is told, the local screen is handed to the
 // shell, and afterwards the caller's screen is rebuilt as it was.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,13 +41,15 @@ void CookedForShell(int tty) {
 // signals the door ignores or catches are the shell's again.
 [[noreturn]] void ExecShell(int tty, const std::string& shell) {
   // A console that is not the door's own terminal (GLINTRA_CONSOLE while
-  // the caller's terminal is the door's) becomes the shell's: a session of
-  // its own, so that /dev/tty, passwords and pagers never reach the caller.
-  // Where that terminal belongs to another session already, the shell runs
-  // without one rather than on the caller's.
+  // the caller's terminal is the door's): the shell leaves the door's
+  // session, so that /dev/tty, passwords and pagers never reach the caller.
+  // A pseudo-terminal that no session has becomes the shell's own. Other
+  // terminals (a virtual console, a serial one) are not taken: a session
+  // leader that ends hangs its terminal up, the door's console with it.
   if (tcgetsid(tty) != getsid(0)) {
     setsid();
-    ioctl(tty, TIOCSCTTY, 0);
+    const char* name = ttyname(tty);
+    if (name != nullptr && std::strncmp(name, "/dev/pts/", 9) == 0) ioctl(tty, TIOCSCTTY, 0);
   }
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);

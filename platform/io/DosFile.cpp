@@ -197,12 +197,28 @@ std::string TextReader::ReadLine() {
 
 namespace {
 
-// Written over from the start and only then cut to length, so that a new
-// text no longer than the old needs no more room on the disk.
+// A file rewritten where it is. What the new text has beyond the old end is
+// written first: when that fails (a full disk, a size limit) the file is
+// cut back to its old length and the old text is still all there. The rest
+// is written over bytes the file already has, which needs no new room.
 void RewriteInPlace(const std::string& target, std::string_view content) {
   std::string resolved;
   FdGuard fd(OpenResolved(target, O_WRONLY, resolved));
-  int err = WriteAll(fd.Get(), content);
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) ThrowFileError(errno, resolved);
+  const size_t oldSize = static_cast<size_t>(st.st_size);
+  int err = 0;
+  if (content.size() > oldSize) {
+    if (lseek(fd.Get(), static_cast<off_t>(oldSize), SEEK_SET) < 0) err = errno;
+    if (err == 0) err = WriteAll(fd.Get(), content.substr(oldSize));
+    if (err != 0) {
+      if (ftruncate(fd.Get(), static_cast<off_t>(oldSize)) != 0) {
+      }
+      ThrowFileError(err, resolved);
+    }
+  }
+  if (lseek(fd.Get(), 0, SEEK_SET) < 0) err = errno;
+  if (err == 0) err = WriteAll(fd.Get(), content.substr(0, std::min(oldSize, content.size())));
   if (err == 0 && ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) err = errno;
   if (err == 0 && fsync(fd.Get()) != 0) err = errno;
   if (err != 0) ThrowFileError(err, resolved);

@@ -215,6 +215,29 @@ TEST(DoorSessionTest, OtherFailuresGoThroughTheErrorReport) {
   }
 }
 
+// An animation longer than the screen leaves the row at its line count, so
+// the prompt after it takes row 23 rather than scrolling the last frame away.
+TEST(DoorSessionTest, APromptAfterALongAnimationDoesNotScroll) {
+  TempDir dir;
+  WriteRemoteSession(dir);
+  std::string animation = "\x1b[A";
+  for (int line = 1; line <= 30; ++line) animation += "frame " + std::to_string(line) + "\r\n";
+  dir.Write("SHOWME.TXT", animation);
+  PtyProgram door(RemoteOptions(dir));
+  ASSERT_TRUE(door.WaitForText("Your name:")) << door.Screen().Dump();
+  door.Send("Ann\r");
+  ASSERT_TRUE(door.WaitForText("Show a file")) << door.Screen().Dump();
+  door.Send("y");
+  ASSERT_TRUE(door.WaitForText("Press (ENTER) to Continue")) << door.Screen().Dump();
+  const std::string& raw = door.Raw();
+  // The lines go out joined, ended by a zero byte.
+  const size_t end = raw.find(std::string("frame 29frame 30\0", 17));
+  ASSERT_NE(end, std::string::npos) << raw;
+  EXPECT_EQ(raw.find("\r\n", end), std::string::npos) << "a line end before the prompt";
+  door.Send("\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
 TEST(DoorSessionTest, HangUpEndsTheDoorThroughCarrierLoss) {
   struct Case {
     const char* Name;

@@ -201,8 +201,17 @@ TEST(ReplaceFile, AWritableFileInADirectoryThatIsNot) {
       0);
   EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "node/other.sys", "x"); }); }),
             70);
-  ASSERT_EQ(chmod((tmp / "node").c_str(), 0755), 0);
+  // A longer text that does not fit leaves the old one whole.
+  EXPECT_EQ(RunAsNobody([&] {
+              LimitFileSize(30);
+              return ErrorOf([&] { ReplaceFile(path, std::string(40, 'x')); });
+            }),
+            61);
   EXPECT_EQ(FileBytes(path), "new\r\n");
+  EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(path, std::string(40, 'y')); }); }),
+            0);
+  EXPECT_EQ(FileBytes(path), std::string(40, 'y'));
+  ASSERT_EQ(chmod((tmp / "node").c_str(), 0755), 0);
   EXPECT_EQ(Names(tmp / "node"), (std::vector<std::string>{"door.sys"}));
 }
 
