@@ -85,6 +85,11 @@ int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userN
                             std::string_view playerName, int bookmark, std::string_view date);
 // The names of one 800-byte list record, empty slots dropped, in order.
 int DecodeGalleryRecord(std::string_view record, std::array<std::string, kGallerySlots + 1>& list);
+// Whether a GalleryList entry may be opened: its name (before the ".ANS")
+// is a DOS base name, holding no '/', '\\', ':' or "..", so it names a file
+// of the gallery's own directory and never a path. Any other entry is shown
+// as a missing screen.
+bool IsScreenFileName(std::string_view entry);
 
 // The viewer.
 void DrawViewMenu();

@@ -5,6 +5,8 @@
 // lock; saving takes an exclusive one and looks the caller up again under
 // it, so a record number is fixed only at the moment of the write and two
 // nodes never write over each other's callers.
+#include <algorithm>
+
 #include "Door.h"
 #include "DosFile.h"
 #include "Gallery.h"
@@ -19,13 +21,34 @@ std::string Fit(std::string_view text, size_t length) {
   return out;
 }
 
-std::string_view NameField(std::string_view record) { return record.substr(0, kPlayerNameLength); }
+// PLAYERS.DAT is read in blocks of whole records, about 64 KiB each, so a
+// look-up costs one read per block rather than one per caller.
+constexpr size_t kPlayerBlockRecords = 65536 / kPlayerRecordLength;  // 1,524
 
-// The record holds the first 30 characters of the name, so a longer name is
+std::string_view TrimmedView(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The form a name is compared in: blanks around it dropped, upper case. The
+// record holds the first 30 characters of the name, so a longer name is
 // matched by those: otherwise each save would add the caller once more.
-bool SameCaller(std::string_view nameField, std::string_view userName) {
-  return UpperAscii(TrimBlanks(nameField)) ==
-         UpperAscii(TrimBlanks(userName.substr(0, kPlayerNameLength)));
+std::string CallerKey(std::string_view userName) {
+  return UpperAscii(TrimmedView(userName.substr(0, kPlayerNameLength)));
+}
+
+// Whether a record's name field is the caller of key (a CallerKey).
+bool SameCaller(std::string_view nameField, std::string_view key) {
+  std::string_view name = TrimmedView(nameField);
+  if (name.size() != key.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
 }
 
 // The door only reads what is there: read-only access when the file exists
@@ -34,16 +57,28 @@ RecordFile::Access ReadAccess(std::string_view path) {
   return DosFileExists(path) ? RecordFile::Access::ReadOnly : RecordFile::Access::Update;
 }
 
+// The first record of the caller among the whole records the file holds
+// now, read block by block.
 PlayerLookup LookUpIn(RecordFile& file, std::string_view userName) {
   PlayerLookup found;
   found.Count = file.RecordCount();
-  for (int64_t n = 1; n <= found.Count; ++n) {
-    std::string record = file.Read(n);
-    if (SameCaller(NameField(record), userName)) {
-      found.RecNo = n;
-      found.Record = std::move(record);
-      break;
+  const std::string key = CallerKey(userName);
+  std::string block;
+  for (int64_t first = 1; first <= found.Count;) {
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(kPlayerBlockRecords, found.Count - first + 1));
+    file.ReadRecords(first, want, block);
+    const size_t whole = block.size() / kPlayerRecordLength;
+    for (size_t i = 0; i < whole; ++i) {
+      std::string_view record(block.data() + i * kPlayerRecordLength, kPlayerRecordLength);
+      if (SameCaller(record.substr(0, kPlayerNameLength), key)) {
+        found.RecNo = first + static_cast<int64_t>(i);
+        found.Record = std::string(record);
+        return found;
+      }
     }
+    if (whole < want) break;  // the file is shorter than it was a moment ago
+    first += static_cast<int64_t>(want);
   }
   return found;
 }
@@ -74,6 +109,13 @@ int DecodeGalleryRecord(std::string_view record, std::array<std::string, kGaller
     list[static_cast<size_t>(++count)] = name + ".ANS";
   }
   return count;
+}
+
+bool IsScreenFileName(std::string_view entry) {
+  std::string_view name = entry;
+  if (name.ends_with(".ANS")) name.remove_suffix(4);
+  return name.find_first_of("/\\:") == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
 }
 
 void LoadGallery() {

@@ -38,7 +38,10 @@ void ShowScreen() {
   GalleryState& g = Gallery();
   UpdateBookmark(g.View, g.GalleryCount);
   DoorCls(0);
-  ShowTextFile(ResolveDosPath(g.GalleryList[static_cast<size_t>(g.View.CurrentScreen)]));
+  const std::string& entry = g.GalleryList[static_cast<size_t>(g.View.CurrentScreen)];
+  // An entry that is a path is never opened: no name is the "File not found!"
+  // of a missing screen.
+  ShowTextFile(IsScreenFileName(entry) ? ResolveDosPath(entry) : std::string());
   Print("\x1b[1;37mCommand: \x1b[0;31m[ ]", 7, 0, 22, 1, 0);
   Print("[N]ext  [P]rior  [Q]uit", 7, 0, 22, 55, 0);
 }

@@ -1,5 +1,7 @@
 // ANSIINFO.DAT on the list maker's side: one record of 100 slots of 8
 // bytes, written compacted, never shortened.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "DosFile.h"
@@ -39,13 +41,22 @@ std::string BuildRecord() {
   return record;
 }
 
-// Record 1 is the new list, written over the first 800 bytes in place:
-// whatever the file holds after it stays, and the file keeps its owner,
-// permissions and links. A missing file is created; a write-protected one is
-// refused (70).
+// Record 1 is the new list; whatever the file holds after it stays. The
+// file is written whole to a temporary file beside it and renamed over it
+// (ReplaceFile), so a full disk or a size limit leaves the old list as it
+// was, byte for byte, and the file keeps its permissions. The list is first
+// opened for writing where it is, as before: a write-protected file is
+// refused (70) rather than replaced, and a directory in its place is 75.
 void WriteListFile() {
-  RecordFile file(ResolveDosPath(kListFileName), kRecordLength);
-  file.Write(1, BuildRecord());
+  const std::string path = ResolveDosPath(kListFileName);
+  std::string content = BuildRecord();
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    RecordFile check(path, kRecordLength);
+    std::string old = ReadWholeFile(path);
+    if (old.size() > kRecordLength) content += old.substr(kRecordLength);
+  }
+  ReplaceFile(path, content);
 }
 
 void ShowSavingBox() {

@@ -1,7 +1,11 @@
 // DOOR.SYS (kind 3): up to 52 lines, one value per line. It is also the
 // first half of a USERINFO.DAT session, where it is read and never written.
+#include <sys/stat.h>
+
+#include <ctime>
 #include <iterator>
 
+#include "DosFile.h"
 #include "DropFileRules.h"
 #include "DropFiles.h"
 
@@ -118,6 +122,41 @@ size_t DoorSysLinesToWrite(const DoorSession& s) {
   return count;
 }
 
+constexpr int kHalfDay = 12 * 60;  // minutes
+
+// Seconds of a wall-clock time counted as if it were UTC, so that two local
+// times can be taken from each other.
+int64_t WallSeconds(const DateTime& t) {
+  std::tm parts{};
+  parts.tm_year = t.Year - 1900;
+  parts.tm_mon = t.Month - 1;
+  parts.tm_mday = t.Day;
+  parts.tm_hour = t.Hour;
+  parts.tm_min = t.Minute;
+  parts.tm_sec = t.Second;
+  return static_cast<int64_t>(timegm(&parts));
+}
+
+// Some BBSes (ENiGMA among them) write the log-on time on a 12-hour
+// clock: "09:53" at 21:53. Read as it stands it would put the caller online
+// for more than 12 hours; when the drop file itself was written less than
+// 12 hours ago, which the BBS does as the caller enters the door, the time
+// is taken as 12 hours later. LogonTime stays as read, for writing back.
+void MendTwelveHourLogon(DoorSession& s, const DateTime& now) {
+  if (s.LogonMinute < 0 || s.LogonMinute >= 1440) return;
+  int online = now.Hour * 60 + now.Minute - s.LogonMinute;
+  if (online < 0) online += 1440;
+  if (online <= kHalfDay) return;
+  struct stat st;
+  if (stat(ResolveDosPath(s.DropFilePath).c_str(), &st) != 0) return;
+  std::tm written{};
+  if (localtime_r(&st.st_mtime, &written) == nullptr) return;
+  const DateTime fileTime{written.tm_year + 1900, written.tm_mon + 1, written.tm_mday,
+                          written.tm_hour,        written.tm_min,     written.tm_sec};
+  if (WallSeconds(now) - WallSeconds(fileTime) >= int64_t{kHalfDay} * 60) return;
+  s.LogonMinute = (s.LogonMinute + kHalfDay) % 1440;
+}
+
 }  // namespace
 
 void ReadDoorSys(DoorSession& s, const DateTime& now) {
@@ -127,6 +166,7 @@ void ReadDoorSys(DoorSession& s, const DateTime& now) {
   std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kDoorSysLines, true, &present);
   s.DoorSysLinesRead = static_cast<int>(present);
   ReadLinesByRules(s, lines, kDoorSysRules, kDoorSysLines, now);
+  if (!lines[43].empty()) MendTwelveHourLogon(s, now);
 }
 
 void WriteDoorSys(DoorSession& s) {

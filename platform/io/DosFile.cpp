@@ -342,6 +342,24 @@ std::string RecordFile::Read(int64_t recordNo) {
   return record;
 }
 
+void RecordFile::ReadRecords(int64_t recordNo, size_t count, std::string& out) {
+  off_t offset = RecordOffset(recordNo, recordLength_);
+  if (count > SIZE_MAX / recordLength_) count = SIZE_MAX / recordLength_;
+  const size_t want = count * recordLength_;
+  out.resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = pread(fd_, out.data() + got, want - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path_);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+}
+
 void RecordFile::Write(int64_t recordNo, std::string_view record) {
   if (record.size() > recordLength_) {
     throw RunTimeError(59, 0, "bad record length " + std::to_string(record.size()));
@@ -349,16 +367,27 @@ void RecordFile::Write(int64_t recordNo, std::string_view record) {
   off_t offset = RecordOffset(recordNo, recordLength_);
   std::string whole(record);
   whole.resize(recordLength_, '\0');
+  const int64_t oldLength = Length();
+  int err = 0;
   size_t put = 0;
-  while (put < recordLength_) {
+  while (put < recordLength_ && err == 0) {
     ssize_t n = pwrite(fd_, whole.data() + put, recordLength_ - put, offset + put);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
+      if (errno != EINTR) err = errno;
+    } else if (n == 0) {
+      err = ENOSPC;
+    } else {
+      put += static_cast<size_t>(n);
     }
-    if (n == 0) throw RunTimeError(61, 0, path_ + ": disk full");
-    put += static_cast<size_t>(n);
   }
+  if (err == 0) return;
+  // What the failed write added past the old end goes again, so the file
+  // ends after a whole record as before. Bytes it put over what the file
+  // held are not taken back; writing over them needs no new room.
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && st.st_size > oldLength && ftruncate(fd_, oldLength) != 0) {
+  }
+  ThrowFileError(err, path_);
 }
 
 }  // namespace glintra

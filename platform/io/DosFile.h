@@ -74,8 +74,14 @@ class RecordFile {
   // Record recordNo (1-based, else error 63). Past the end, or the part of a
   // short last record that is missing, reads as zeros, as DOS gave.
   std::string Read(int64_t recordNo);
+  // Up to count records from recordNo on, read in one go into out: the
+  // bytes the file holds there, at most count x recordLength, so fewer near
+  // the end (a short last record comes back short, nothing past the end).
+  void ReadRecords(int64_t recordNo, size_t count, std::string& out);
   // Writes exactly recordLength bytes: a shorter record is padded with
-  // zeros, a longer one is error 59 (bad record length).
+  // zeros, a longer one is error 59 (bad record length). A write that fails
+  // part way past the old end (a full disk, a size limit) cuts the file
+  // back to its old length, so no torn record is left at the end.
   void Write(int64_t recordNo, std::string_view record);
   size_t RecordLength() const { return recordLength_; }
 

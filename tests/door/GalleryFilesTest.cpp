@@ -1,6 +1,7 @@
 // The gallery list, the callers' records and saving bookmarks from many
 // nodes at once.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Door.h"
+#include "DosFile.h"
 #include "Gallery.h"
 #include "PtyProgram.h"
 #include "RunInChild.h"
@@ -61,6 +63,46 @@ TEST(GalleryListTest, SlotsBecomeScreenFileNames) {
   std::array<std::string, kGallerySlots + 1> list;
   EXPECT_EQ(DecodeGalleryRecord(ListRecord(full), list), 100);
   EXPECT_EQ(list[100], "S100.ANS");
+}
+
+// Screen names are DOS base names: a list entry that is a path, or could
+// climb out of the gallery, is never opened (the viewer shows it as a
+// missing screen).
+TEST(GalleryListTest, EntriesThatArePathsAreNoScreenFiles) {
+  struct Case {
+    const char* slot;
+    bool file;
+  } cases[] = {
+      {"SUNSET", true},
+      {"SUNSET12", true},
+      {"X.ANS", true},
+      {"A.B", true},
+      {".HIDDEN", true},
+      {"A.", true},
+      {"-RF", true},
+      {"\x8e"
+       "B",
+       true},
+      {"../SECRE", false},
+      {"/ETC/PAS", false},
+      {"..\\SECRE", false},
+      {"ART/ONE", false},
+      {"ART\\ONE", false},
+      {"C:SECRET", false},
+      {"C:", false},
+      {"..", false},
+      {"A..B", false},
+      {"...", false},
+      {"/", false},
+      {"\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    std::array<std::string, kGallerySlots + 1> list;
+    ASSERT_EQ(DecodeGalleryRecord(ListRecord({c.slot}), list), 1);
+    EXPECT_EQ(list[1], std::string(c.slot) + ".ANS") << "the entry keeps its place in the list";
+    EXPECT_EQ(IsScreenFileName(list[1]), c.file);
+  }
 }
 
 class GalleryFilesTest : public ::testing::Test {
@@ -170,6 +212,70 @@ TEST_F(GalleryFilesTest, StoringRewritesTheCallersRecordOrAppendsOverAPartialTai
   EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", longName, longName, 3, "12-23-2026"), 4);
   EXPECT_EQ(LookUpPlayer("PLAYERS.DAT", longName).RecNo, 4);
   EXPECT_EQ(dir_.Read("PLAYERS.DAT").size(), 4u * 43u);
+}
+
+// Callers spread over several blocks of the read: the first match wins
+// wherever it lies, and a new caller goes after the last whole record.
+TEST_F(GalleryFilesTest, LookUpFindsCallersInEveryBlockOfALargeFile) {
+  std::string file;
+  for (int n = 1; n <= 3100; ++n) {
+    std::string name = "Caller " + std::to_string(n);
+    if (n == 1600 || n == 3000) name = n == 1600 ? "  TWIN  " : "twin";
+    if (n == 3100) name = "Last One";
+    file += MakePlayerRecord(name, n % 1000, "01-01-2026");
+  }
+  dir_.Write("PLAYERS.DAT", file + "torn");
+  struct Case {
+    const char* name;
+    int64_t recNo;
+  } cases[] = {
+      {"caller 1", 1},       {"CALLER 1524", 1524},
+      {"caller 1525", 1525}, {"Caller 3048", 3048},
+      {"Caller 3049", 3049}, {" last one ", 3100},
+      {"Twin", 1600},        {"Caller 3101", 0},
+      {"Caller", 0},         {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerLookup found = LookUpPlayer("PLAYERS.DAT", c.name);
+    EXPECT_EQ(found.Count, 3100);
+    EXPECT_EQ(found.RecNo, c.recNo);
+    if (c.recNo != 0) EXPECT_EQ(found.Record, file.substr((c.recNo - 1) * 43, 43));
+  }
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "twin", "TWIN", 5, "12-23-2026"), 1600);
+  EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "New", "New", 5, "12-23-2026"), 3101);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            file.substr(0, 1599 * 43) + MakePlayerRecord("TWIN", 5, "12-23-2026") +
+                file.substr(1600 * 43) + MakePlayerRecord("New", 5, "12-23-2026"));
+}
+
+// A save that the disk cannot take (here a file-size limit just past the
+// 95 records there are) leaves PLAYERS.DAT as it was: whole records only.
+TEST_F(GalleryFilesTest, ASaveThatFailsHalfWayLeavesTheFileAsItWas) {
+  std::string file;
+  for (int n = 1; n <= 95; ++n)
+    file += MakePlayerRecord("Caller " + std::to_string(n), n, "01-01-2026");
+  ASSERT_EQ(file.size(), 4085u);
+  dir_.Write("PLAYERS.DAT", file);
+  auto saveUnderLimit = [&](const std::string& name) {
+    return test::RunInChild([&] {
+      IgnoreFileSizeSignal();
+      rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 98;
+      try {
+        StorePlayerBookmark("PLAYERS.DAT", name, name, 7, "12-23-2026");
+      } catch (const RunTimeError& e) {
+        return e.Number();
+      }
+      return 0;
+    });
+  };
+  EXPECT_EQ(saveUnderLimit("A New Caller"), 61);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"), file);
+  // A caller already there is rewritten in place, which needs no room.
+  EXPECT_EQ(saveUnderLimit("caller 95"), 0);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            file.substr(0, 94 * 43) + MakePlayerRecord("caller 95", 7, "12-23-2026"));
 }
 
 // The sysop owns the list and the door's user may only read it.

@@ -216,6 +216,27 @@ TEST_F(GlintDoorTest, AMissingScreenFileIsReportedAndViewingGoesOn) {
   QuitDoor();
 }
 
+// List entries that are paths name files the door must not open, even
+// when they are there: each is shown as a missing screen.
+TEST_F(GlintDoorTest, AListEntryThatIsAPathIsShownAsAMissingScreen) {
+  Gallery({"ONE"});
+  dir_.Write("ANSIINFO.DAT", ListRecord({"ONE", "ART/TWO", "ART\\TWO", "C:TWO"}));
+  dir_.Write("ART/TWO.ANS", "secret art\r\n");
+  dir_.Write("C:TWO.ANS", "secret art\r\n");
+  Start();
+  PassTitle();
+  OpenViewer("B", 1, 4);
+  for (int screen = 2; screen <= 4; ++screen) {
+    SCOPED_TRACE(screen);
+    Command("N", screen, 4);
+    ExpectShows(2, 32, "File not found!");
+    ExpectShows(22, 1, "Command: [ ]");
+  }
+  EXPECT_EQ(door_->Raw().find("secret art"), std::string::npos);
+  QuitViewer();
+  QuitDoor();
+}
+
 TEST_F(GlintDoorTest, AnEmptyGalleryAnswersSorry) {
   struct Case {
     const char* name;

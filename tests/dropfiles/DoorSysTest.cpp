@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 
+#include "DosFile.h"
 #include "DropFileTestSupport.h"
 #include "DropFiles.h"
 #include "RunTimeError.h"
@@ -291,6 +294,87 @@ TEST(DoorSysTest, UnwritableDirectoryIsARunTimeError) {
   }
   chmod((dir / "ro").c_str(), 0755);
   EXPECT_EQ(FileBytes(path), JoinLines(FullDoorSys()));  // untouched
+}
+
+// Sets the file's modification time to the local wall time t.
+void SetWritten(const std::string& path, const DateTime& t) {
+  std::tm parts{};
+  parts.tm_year = t.Year - 1900;
+  parts.tm_mon = t.Month - 1;
+  parts.tm_mday = t.Day;
+  parts.tm_hour = t.Hour;
+  parts.tm_min = t.Minute;
+  parts.tm_sec = t.Second;
+  parts.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&parts), 0}, {mktime(&parts), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// BBSes that write line 44 on a 12-hour clock: a log-on time that would make
+// the visit longer than 12 hours, from a drop file written less than 12
+// hours ago, is taken 12 hours later. LogonTime goes back as read.
+TEST(DoorSysTest, ALogOnTimeOnATwelveHourClockIsTakenTwelveHoursLater) {
+  struct Case {
+    const char* name;
+    const char* logon;  // line 44
+    DateTime now;
+    DateTime written;  // the drop file's modification time
+    int minute;        // LogonMinute
+  } cases[] = {
+      {"09:53 at 21:55, file just written",
+       "09:53",
+       {2026, 12, 23, 21, 55, 0},
+       {2026, 12, 23, 21, 54, 30},
+       21 * 60 + 53},
+      {"09:53 at 21:55, file 13 hours old",
+       "09:53",
+       {2026, 12, 23, 21, 55, 0},
+       {2026, 12, 23, 8, 55, 0},
+       9 * 60 + 53},
+      {"file 11:59 old", "08:00", {2026, 12, 23, 21, 0, 0}, {2026, 12, 23, 9, 1, 0}, 20 * 60},
+      {"file exactly 12 hours old",
+       "08:00",
+       {2026, 12, 23, 21, 0, 0},
+       {2026, 12, 23, 9, 0, 0},
+       8 * 60},
+      {"exactly 12 hours online",
+       "09:53",
+       {2026, 12, 23, 21, 53, 0},
+       {2026, 12, 23, 21, 52, 0},
+       9 * 60 + 53},
+      {"11:50 pm read at 00:10",
+       "11:50",
+       {2026, 12, 24, 0, 10, 0},
+       {2026, 12, 24, 0, 9, 0},
+       23 * 60 + 50},
+      {"12:30 am read at 00:35", "12:30", {2026, 12, 24, 0, 35, 0}, {2026, 12, 24, 0, 34, 0}, 30},
+      {"24-hour clock, same hour",
+       "21:53",
+       {2026, 12, 23, 21, 55, 0},
+       {2026, 12, 23, 21, 54, 0},
+       21 * 60 + 53},
+      {"24-hour clock, before midnight",
+       "23:50",
+       {2026, 12, 24, 0, 10, 0},
+       {2026, 12, 24, 0, 9, 0},
+       23 * 60 + 50},
+      {"morning call", "10:00", {2026, 12, 23, 10, 10, 0}, {2026, 12, 23, 10, 9, 0}, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> lines = FullDoorSys();
+    lines[43] = c.logon;
+    std::string path = dir.Write("DOOR.SYS", JoinLines(lines));
+    SetWritten(path, c.written);
+    DoorSession s;
+    s.DropFilePath = path;
+    ReadDoorSys(s, c.now);
+    EXPECT_EQ(s.LogonMinute, c.minute);
+    EXPECT_EQ(s.LogonTime, c.logon);
+    WriteDoorSys(s);
+    EXPECT_EQ(ReadTextLines(path)[43], c.logon);
+  }
 }
 
 TEST(DoorSysTest, EveryCutReadsOrStops) {

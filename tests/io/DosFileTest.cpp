@@ -284,7 +284,27 @@ TEST(RecordFile, AWriteThatDoesNotFitIsError61) {
     return ErrorOf([&] { file.Write(3, "cccc"); });
   });
   EXPECT_EQ(code, 61);
-  EXPECT_EQ(FileBytes(path).substr(0, 8), "aaaabbbb");
+  EXPECT_EQ(FileBytes(path), "aaaabbbb") << "the two bytes that fitted are taken back";
+}
+
+TEST(RecordFile, ReadRecordsGivesWhatTheFileHoldsUpToCount) {
+  TempDir tmp;
+  tmp.Write("users", "AAAABBBBCCCCDD");
+  RecordFile file(tmp / "users", 4);
+  struct Case {
+    int64_t from;
+    size_t count;
+    std::string bytes;
+  } cases[] = {
+      {1, 2, "AAAABBBB"}, {2, 10, "BBBBCCCCDD"}, {4, 1, "DD"}, {5, 3, ""}, {1, 0, ""},
+  };
+  std::string out = "stale";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    file.ReadRecords(c.from, c.count, out);
+    EXPECT_EQ(out, c.bytes);
+  }
+  EXPECT_EQ(ErrorOf([&] { file.ReadRecords(0, 1, out); }), 63);
 }
 
 TEST(RecordFile, LocksHoldAgainstOtherProcesses) {

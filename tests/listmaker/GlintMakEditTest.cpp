@@ -1,5 +1,6 @@
 // Typing and moving in the form of the real glintmak, and what F3 writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "MakerRun.h"
 
@@ -191,11 +192,12 @@ TEST(GlintMakEdit, HundredNamesAreSavedUnchanged) {
   EXPECT_EQ(run.Leave(), 0);
 }
 
-TEST(GlintMakEdit, BytesAfterTheFirstRecordAreKept) {
+TEST(GlintMakEdit, BytesAfterTheFirstRecordAndTheModeAreKept) {
   std::string tail;
   for (int i = 0; i < 200; ++i) tail += static_cast<char>(i * 7);
   MakerRun run({.ListFile = ListRecord({"OLD1"}) + tail, .HasListFile = true});
   ASSERT_TRUE(run.WaitForm());
+  ASSERT_EQ(chmod(run.Dir().File("ANSIINFO.DAT").c_str(), 0604), 0);
   EXPECT_EQ(run.Field(1), "OLD1____");
   run.Send(std::string(keys::kTab) + "new");
   ASSERT_TRUE(run.WaitField(2, "NEW_____"));
@@ -203,6 +205,10 @@ TEST(GlintMakEdit, BytesAfterTheFirstRecordAreKept) {
   ASSERT_EQ(file.size(), 1000u);
   EXPECT_EQ(file.substr(0, 800), ListRecord({"OLD1", "NEW"}));
   EXPECT_EQ(file.substr(800), tail);
+  struct stat st;
+  ASSERT_EQ(stat(run.Dir().File("ANSIINFO.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
   EXPECT_EQ(run.Leave(), 0);
 }
 

@@ -82,6 +82,29 @@ TEST(GlintMakError, ASaveToAFullDiskShowsTheBoxTwiceThenEnds) {
   EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
 }
 
+// A size limit of 100 bytes: the save fails whole and the list on disk,
+// with the bytes after its first record, stays as it was.
+TEST(GlintMakError, ASaveThatDoesNotFitLeavesTheOldListByteForByte) {
+  std::string before = ListRecord({"KEEP", "THESE"}) + "bytes after the list";
+  MakerRun run({.ListFile = before, .HasListFile = true, .ExecPrefix = "prlimit --fsize=100"});
+  ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+  run.Send("new");
+  ASSERT_TRUE(run.WaitField(1, "NEW_____"));
+  run.Send(keys::kF3);
+  const std::string message = "Disk full.  Code  61";
+  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+  EXPECT_EQ(run.ListFile(), before);
+  EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+  run.Program().ClearRaw();
+  run.Send("\x1b");
+  ASSERT_TRUE(run.Program().WaitForRaw("DOS ERROR"));
+  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+  run.Send(keys::kEnter);
+  EXPECT_EQ(run.Program().WaitExit(5000), 1);
+  EXPECT_EQ(run.ListFile(), before);
+  EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+}
+
 TEST(GlintMakError, AWriteProtectedListFileIsNotReplaced) {
   // Root may write anything: run the program as nobody, in a directory and
   // on a file of its own.
