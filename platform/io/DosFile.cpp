@@ -384,9 +384,9 @@ void RecordFile::Write(int64_t recordNo, std::string_view record) {
   // What the failed write added past the old end goes again, so the file
   // ends after a whole record as before. Bytes it put over what the file
   // held are not taken back; writing over them needs no new room.
+  // A cut that fails leaves nothing better to do than report the write.
   struct stat st;
-  if (fstat(fd_, &st) == 0 && st.st_size > oldLength && ftruncate(fd_, oldLength) != 0) {
-  }
+  if (fstat(fd_, &st) == 0 && st.st_size > oldLength) (void)!ftruncate(fd_, oldLength);
   ThrowFileError(err, path_);
 }
 

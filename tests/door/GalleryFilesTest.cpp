@@ -240,7 +240,9 @@ TEST_F(GalleryFilesTest, LookUpFindsCallersInEveryBlockOfALargeFile) {
     PlayerLookup found = LookUpPlayer("PLAYERS.DAT", c.name);
     EXPECT_EQ(found.Count, 3100);
     EXPECT_EQ(found.RecNo, c.recNo);
-    if (c.recNo != 0) EXPECT_EQ(found.Record, file.substr((c.recNo - 1) * 43, 43));
+    if (c.recNo != 0) {
+      EXPECT_EQ(found.Record, file.substr((c.recNo - 1) * 43, 43));
+    }
   }
   EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "twin", "TWIN", 5, "12-23-2026"), 1600);
   EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", "New", "New", 5, "12-23-2026"), 3101);
