@@ -45,21 +45,33 @@ void ResetDoorState() {
 }
 
 int RunDoor(int argc, char** argv, const std::function<void()>& app) {
+  // --help and --version come before anything that touches a terminal or
+  // a file.
+  ParsedOptions parsed = ParseDoorOptions(argc, argv);
+  if (parsed.Outcome == OptionsOutcome::Help || parsed.Outcome == OptionsOutcome::Version) {
+    const std::string text =
+        parsed.Outcome == OptionsOutcome::Help ? DoorHelpText() : DoorVersionText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   auto& rt = Runtime();
   if (!rt.TheClock) rt.TheClock = MakeClockFromEnvironment();
-  InstallHangupSignals();
-  IgnoreFileSizeSignal();
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
-  }
-  rt.RawCommandLine = line;
+  rt.Options = parsed.Options;
+  rt.RawCommandLine = parsed.Words;
   rt.Local.OnBell = [] { Bell(); };
 
   int code = 0;
   try {
     try {
+      if (parsed.Outcome == OptionsOutcome::Usage) {
+        const std::string text = "glintdoor: " + parsed.Error + "\n" + DoorUsageText();
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+        StartFailure(2, 1, kExitCommandLine);  // Syntax Error in line 1
+      }
+      InstallHangupSignals();
+      IgnoreFileSizeSignal();
       app();
     } catch (const RunTimeError& e) {
       ErrorReport(e.Number(), e.LineCode());

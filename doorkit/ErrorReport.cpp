@@ -1,5 +1,10 @@
 // The report of last resort: a run-time error shown big on the sysop's
 // screen, one line in PORTIVA.ERR, and the end of the program.
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 
 #include "Door.h"
@@ -33,6 +38,28 @@ const std::map<int, const char*>& Messages() {
   return table;
 }
 
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Whether what goes to stderr would reach the caller: the BBS often hands
+// the door one connection on all three standard descriptors.
+bool StderrIsCallersLine() {
+  const auto& rt = Runtime();
+  if (rt.CallerOnStandardStreams &&
+      (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
+    return true;
+  }
+  return rt.CallerFd >= 0 && SameFile(STDERR_FILENO, rt.CallerFd);
+}
+
+std::string ErrorLogLine(int errCode, int lineCode) {
+  return "Portiva: ERROR # " + ErrorLogNumber(errCode) + " in Line" + ErrorLogNumber(lineCode) +
+         " ON " + DoorClock().DateText() + " AT " + DoorClock().TimeText();
+}
+
 bool StartUpLineCode(int lineCode) {
   return lineCode >= 10 && lineCode <= 70 && lineCode % 10 == 0;
 }
@@ -51,9 +78,29 @@ std::string ErrorLogNumber(int value) {
 void AppendErrorLog(const std::string& line) {
   try {
     AppendToFile("PORTIVA.ERR", line + "\r\n");
+    return;
   } catch (const std::exception&) {
-    // Nothing is left to report a failing log to; the program ends anyway.
   }
+  // A gallery the door may not write in: the line still reaches the sysop,
+  // through syslog, and on stderr unless that is the caller's connection.
+  openlog("glintdoor", LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s", line.c_str());
+  closelog();
+  if (!StderrIsCallersLine()) {
+    const std::string text = "glintdoor: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+void StartFailure(int errCode, int lineCode, int exitCode) {
+  auto& rt = Runtime();
+  AppendErrorLog(ErrorLogLine(errCode, lineCode));
+  if (rt.TheLine && rt.PortOpen) {
+    rt.TheLine->Close();
+    rt.PortOpen = false;
+  }
+  throw ProgramExit{exitCode};
 }
 
 void ErrorReport(int errCode, int lineCode) {
@@ -72,14 +119,12 @@ void ErrorReport(int errCode, int lineCode) {
   LocalPrintAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 0x0F);
   rt.Local.SetCursor(21, 1);
   WaitSecondsOrKey(2);
-  AppendErrorLog("Portiva: ERROR # " + ErrorLogNumber(errCode) + " in Line" +
-                 ErrorLogNumber(lineCode) + " ON " + DoorClock().DateText() + " AT " +
-                 DoorClock().TimeText());
+  AppendErrorLog(ErrorLogLine(errCode, lineCode));
   if (rt.TheLine && rt.PortOpen) {
     rt.TheLine->Close();
     rt.PortOpen = false;
   }
-  throw ProgramExit{1};
+  throw ProgramExit{kExitRunTimeError};
 }
 
 }  // namespace glintra
