@@ -15,7 +15,6 @@
 #include "DosFile.h"
 #include "DropFiles.h"
 #include "Font8x8.h"
-#include "PendingLine.h"
 #include "RunTimeError.h"
 
 namespace glintra {
