@@ -43,6 +43,7 @@ struct DoorRuntime {
   bool CallerOnStandardStreams = true;
   int CallerFd = -1;
   bool PortOpen = false;
+  bool LineByPortNumber = false;  // a serial device opened by its COM number
   bool CarrierGone = false;  // nothing more is sent once the caller is gone
   int PendingError = 0;      // a run-time error to log at shutdown
   int PendingErrorLine = 0;

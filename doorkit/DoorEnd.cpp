@@ -74,6 +74,8 @@ void WriteBack() {
 void EndSession(const std::string& mode) {
   auto& s = Session();
   auto& rt = Runtime();
+  // On the way out a caller who stopped reading holds nothing up.
+  if (rt.TheLine) rt.TheLine->SendWithoutWaiting();
   if (rt.LocalCommand) {
     LocalWrite("\r\nReturning you to DOS\r\n");
   } else {

@@ -43,17 +43,22 @@ std::string ReadLocalKey() {
   return key;
 }
 
+bool inSendWatch = false;
+constexpr int kDrainSliceMs = 50;
+
 void RefreshPort() {
   auto& s = Session();
   auto& rt = Runtime();
   if (!rt.TheLine) return;
   rt.TheLine->EnableCarrierEvent(false);
-  // The standard streams are the BBS's connection to the caller: they are
-  // kept as they are; only a serial device is closed and opened again.
-  if (s.UseFossil != 1) rt.TheLine->Close();
+  // The standard streams, a socket and a device the BBS handed over are the
+  // BBS's connection to the caller: they are kept as they are; only a
+  // serial device the door opened by its COM number is closed and opened
+  // again.
+  if (rt.LineByPortNumber) rt.TheLine->Close();
   WaitSeconds(2);
-  if (s.UseFossil != 1) {
-    rt.TheLine = OpenSerialLine(s.ComPort, s.Irq);
+  if (rt.LineByPortNumber) {
+    SetUpCallerLine(OpenSerialLine(s.ComPort, s.Irq));
   }
   if (rt.TheLine->NoCarrier()) HandleCarrierLoss();
   rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
@@ -83,7 +88,25 @@ void WaitForInput(int timeoutMs, bool withConsole) {
     const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
     if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
   }
+  // Output the caller has not taken yet goes out as room comes, without a
+  // wait of its own.
+  const bool pending = s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone &&
+                       rt.TheLine->OutputPending();
+  if (pending && timeoutMs > kDrainSliceMs) timeoutMs = kDrainSliceMs;
   DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
+  if (pending) {
+    rt.TheLine->DrainOutput();
+    rt.TheLine->DeliverCarrier();
+  }
+}
+
+void WatchTimeDuringSend() {
+  if (inSendWatch) return;
+  inSendWatch = true;
+  struct Done {
+    ~Done() { inSendWatch = false; }
+  } done;
+  WatchTime();
 }
 
 int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
@@ -143,7 +166,7 @@ void WatchTime() {
   rt.Local.SetCursor(s.CurRow, s.CurCol);
   if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) {
     if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;
-    RefreshPort();
+    if (!inSendWatch) RefreshPort();
   }
 }
 

@@ -2,8 +2,11 @@
 // DoorPrint.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "Line.h"
 
 namespace glintra {
 
@@ -22,6 +25,15 @@ void WaitForInput(int timeoutMs, bool withConsole = true);
 
 // Pauses like WaitSeconds; a key on the sysop's console ends it early.
 void WaitSecondsOrKey(int seconds);
+
+// Makes line the caller's line: the UTF-8 wrapper when --utf8 asked for it,
+// the door's clock for its waits, the time watch while a send waits, and
+// the carrier handler.
+void SetUpCallerLine(std::unique_ptr<Line> line);
+
+// WatchTime as a send that waits for the caller runs it: limits only, the
+// line is never refreshed from inside its own send.
+void WatchTimeDuringSend();
 
 // Appends a line to the error log PORTIVA.ERR in the current directory.
 void AppendErrorLog(const std::string& line);

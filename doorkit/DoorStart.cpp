@@ -268,12 +268,7 @@ void ApplyDropFileDefaults(bool haveConfig) {
   }
 }
 
-void FinishLine() {
-  auto& rt = Runtime();
-  if (rt.Options.Utf8) rt.TheLine = WithUtf8(std::move(rt.TheLine));
-  rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
-  rt.TheLine->EnableCarrierEvent(true);
-}
+void FinishLine() { SetUpCallerLine(std::move(Runtime().TheLine)); }
 
 // The caller on a socket (--socket, --connect, DOOR32.SYS comm type 2) or
 // on the serial device DOOR32.SYS comm type 1 hands over. A DOOR32.SYS whose
@@ -333,12 +328,23 @@ void OpenTheLine() {
   } else {
     rt.TheLine = s.ComPort == 0 ? MakeInactiveLine() : OpenSerialLine(s.ComPort, s.Irq);
     rt.PortOpen = true;
+    rt.LineByPortNumber = s.ComPort != 0;
     rt.CallerOnStandardStreams = false;
   }
   FinishLine();
 }
 
 }  // namespace
+
+void SetUpCallerLine(std::unique_ptr<Line> line) {
+  auto& rt = Runtime();
+  if (rt.Options.Utf8) line = WithUtf8(std::move(line));
+  line->SetClock(&DoorClock());
+  line->SetSendWatch([] { WatchTimeDuringSend(); });
+  line->SetCarrierHandler([] { HandleCarrierLoss(); });
+  line->EnableCarrierEvent(true);
+  rt.TheLine = std::move(line);
+}
 
 void WaitSecondsOrKey(int seconds) {
   auto& rt = Runtime();
