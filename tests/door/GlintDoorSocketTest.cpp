@@ -196,14 +196,18 @@ TEST_F(GlintDoorSocketTest, EnigmaStdioWithItsWholeEnvironment) {
   EXPECT_TRUE(DoorSysWrittenBack());
 }
 
-TEST_F(GlintDoorSocketTest, TalismanWrapperWithNodeAndSocket) {
-  // Talisman runs the door's command with the node number and the socket as
-  // its two arguments; a small script turns them into options.
+TEST_F(GlintDoorSocketTest, TalismanRunDoorScriptWithNodeAndSocket) {
+  // Talisman's RUNDOOR runs the script with the node number and the socket
+  // handle as its two arguments and writes the drop files to temp/NODE/; the
+  // script hands the door the DOOR32.SYS there, which names the socket.
   SocketPair pair;
-  const std::string script =
-      dir_.Write("glintra.sh", "#!/bin/sh\ncd \"" + dir_.Path() + "\"\nexec \"" GLINTDOOR_PATH
-                               "\" --node \"$1\" --socket \"$2\" --dropfile \"" +
-                                   dir_.Path() + "/node$1/DOOR.SYS\"\n");
+  dir_.Write("talisman/temp/1/door32.sys",
+             Door32({"2", std::to_string(pair.door), "38400", "Talisman", "5", "Jane Caller",
+                     "jane", "20", "30", "1", "1"},
+                    "\r\n"));
+  const std::string script = dir_.Write(
+      "glintra.sh", "#!/bin/sh\ncd \"" + dir_.Path() + "\" || exit 1\nexec \"" GLINTDOOR_PATH
+                    "\" --dropfile \"" + dir_.Path() + "/talisman/temp/$1/door32.sys\"\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   PtyProgram::Options options;
   options.argv = {script, "1", std::to_string(pair.door)};
@@ -214,7 +218,24 @@ TEST_F(GlintDoorSocketTest, TalismanWrapperWithNodeAndSocket) {
   SocketCaller caller(pair.caller, /*telnet=*/true);
   EXPECT_TRUE(WalkTheGallery(caller));
   EXPECT_EQ(DoorExit(), 0);
-  EXPECT_TRUE(DoorSysWrittenBack());
+  EXPECT_THAT(dir_.Read("PLAYERS.DAT"), ::testing::HasSubstr("Jane Caller"));
+}
+
+TEST_F(GlintDoorSocketTest, Door32SysWithoutAUsableHandleTalksOnTheStandardStreams) {
+  // ENiGMA½ io: stdio with dropFileType DOOR32 (handle -1), and a handle
+  // that names no open descriptor: --dropfile means the standard streams.
+  for (const char* handle : {"-1", "999"}) {
+    SCOPED_TRACE(handle);
+    std::remove(dir_.File("PLAYERS.DAT").c_str());
+    const std::string door32 = dir_.Write(
+        "node1/door32.sys", Door32({"2", handle, "115200", "Glintra Test Board", "3",
+                                    "Jane Caller", "jane", "10", "546", "1", "1"},
+                                   "\r\n"));
+    StartDoor({"--dropfile", door32});
+    EXPECT_TRUE(WalkTheGallery(*door_));
+    EXPECT_EQ(door_->WaitExit(), 0);
+    EXPECT_THAT(dir_.Read("PLAYERS.DAT"), ::testing::HasSubstr("Jane Caller"));
+  }
 }
 
 TEST_F(GlintDoorSocketTest, HangingUpAtEachPromptEndsTheDoorWithTheDropFileBack) {

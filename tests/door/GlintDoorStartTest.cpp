@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -110,6 +112,8 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
        " 64  in Line 3 "},
       {"a damaged DOOR32.SYS", {"--dropfile", "{dir}/bad/door32.sys"}, Outcome::Exit, 4,
        " 13  in Line 35 "},
+      {"a DOOR32.SYS socket that is not there, no /FD", {"DOOR32.CFG"}, Outcome::Exit, 4,
+       " 52  in Line 35 "},
       {"a missing drop file", {"--dropfile", "{dir}/none/DOOR.SYS"}, Outcome::Exit, 1,
        " 53  in Line 30 "},
   };
@@ -125,6 +129,8 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
     dir_.Write("LOCALBBS/node1.cfg",
                dir_.Path() + "/LOCALBBS/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
     dir_.Write("NOPORT.CFG", dir_.Path() + "/noport/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("DOOR32.CFG", dir_.Path() + "/good/door32.sys\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("good/door32.sys", "2\r\n999\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n9\r\n1\r\n1\r\n");
     dir_.Write("bad/door32.sys", "TELNET\r\n5\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n1\r\n1\r\n1\r\n");
     std::remove(dir_.File("PORTIVA.ERR").c_str());
     Gallery({"ONE"});
@@ -153,6 +159,39 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
       EXPECT_TRUE(backInNode1 || backElsewhere) << "no drop file written back";
     }
   }
+}
+
+TEST_F(GlintDoorStartTest, AnUnwritableLogGoesToStderrUnlessThatIsTheCaller) {
+  // PORTIVA.ERR cannot be written (a directory stands in its place).
+  ASSERT_EQ(mkdir(dir_.File("PORTIVA.ERR").c_str(), 0755), 0);
+  std::remove(dir_.File("DOOR.SYS").c_str());
+  const struct {
+    const char* what;
+    std::string command;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {"bad option", "exec \"" GLINTDOOR_PATH "\" --bogus 2>err.txt", 2, " 2  in Line 1 "},
+      {"missing drop file", "exec \"" GLINTDOOR_PATH "\" GLINTRA.CFG /FD 2>err.txt", 1,
+       " 53  in Line 30 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyProgram::Options options;
+    options.argv = {"/bin/sh", "-c", c.command};
+    options.cwd = dir_.Path();
+    options.env = {{"GLINTRA_CLOCK", kClock}, {"GLINTRA_CONSOLE", ""}};
+    door_ = std::make_unique<PtyProgram>(options);
+    EXPECT_EQ(door_->WaitExit(), c.exitCode);
+    EXPECT_THAT(dir_.Read("err.txt"),
+                MatchesRegex("(.|\n)*glintdoor: Portiva: ERROR # " + std::string(c.line) +
+                             " ON [0-9-]{10} AT [0-9:]{8}\n"));
+  }
+  // Stderr on the caller's own terminal: the caller sees no log line.
+  Launch(kClock);
+  EXPECT_EQ(door_->WaitExit(), 1);
+  door_->Settle(50, 500);
+  EXPECT_EQ(door_->Raw().find("Portiva"), std::string::npos);
 }
 
 TEST_F(GlintDoorStartTest, HelpAndVersionPrintAndTouchNothing) {
