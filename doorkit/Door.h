@@ -44,8 +44,8 @@ struct DoorRuntime {
   int CallerFd = -1;
   bool PortOpen = false;
   bool LineByPortNumber = false;  // a serial device opened by its COM number
-  bool CarrierGone = false;  // nothing more is sent once the caller is gone
-  int PendingError = 0;      // a run-time error to log at shutdown
+  bool CarrierGone = false;       // nothing more is sent once the caller is gone
+  int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
 };
 

@@ -90,8 +90,8 @@ void WaitForInput(int timeoutMs, bool withConsole) {
   }
   // Output the caller has not taken yet goes out as room comes, without a
   // wait of its own.
-  const bool pending = s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone &&
-                       rt.TheLine->OutputPending();
+  const bool pending =
+      s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->OutputPending();
   if (pending && timeoutMs > kDrainSliceMs) timeoutMs = kDrainSliceMs;
   DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
   if (pending) {

@@ -89,7 +89,9 @@ std::string DoorHelpText() {
          "Errors are logged in PORTIVA.ERR in the current directory.\n";
 }
 
-std::string DoorVersionText() { return std::string("glintdoor (Glintra) ") + GLINTRA_VERSION + "\n"; }
+std::string DoorVersionText() {
+  return std::string("glintdoor (Glintra) ") + GLINTRA_VERSION + "\n";
+}
 
 ParsedOptions ParseDoorOptions(int argc, char** argv) {
   ParsedOptions parsed;
@@ -115,7 +117,8 @@ ParsedOptions ParseDoorOptions(int argc, char** argv) {
         if (o.DropFile.empty()) return refuse("--dropfile needs a path");
         break;
       case 'N':
-        if (!WholeNumber(arg, 1, 32767, o.Node)) return refuse("--node needs a number from 1 to 32767");
+        if (!WholeNumber(arg, 1, 32767, o.Node))
+          return refuse("--node needs a number from 1 to 32767");
         o.HasNode = true;
         break;
       case kBbs:
@@ -168,7 +171,8 @@ ParsedOptions ParseDoorOptions(int argc, char** argv) {
     parsed.Outcome = OptionsOutcome::Version;
     return parsed;
   }
-  if (o.SocketFd >= 0 && o.ConnectPort > 0) return refuse("--socket and --connect exclude each other");
+  if (o.SocketFd >= 0 && o.ConnectPort > 0)
+    return refuse("--socket and --connect exclude each other");
   for (int i = optind; i < argc; ++i) {
     const std::string word = argv[i];
     // The historic words never start with '-': an option here would be

@@ -10,18 +10,18 @@ namespace glintra {
 
 struct StartOptions {
   bool HasDropFile = false;
-  std::string DropFile;      // --dropfile: the drop file itself
+  std::string DropFile;  // --dropfile: the drop file itself
   bool HasNode = false;
-  int Node = 0;              // --node
+  int Node = 0;  // --node
   bool HasBbs = false;
-  std::string Bbs;           // --bbs
+  std::string Bbs;  // --bbs
   bool HasSysop = false;
-  std::string Sysop;         // --sysop "FIRST LAST"
-  int SocketFd = -1;         // --socket: an inherited, connected socket
-  int ConnectPort = 0;       // --connect: 127.0.0.1:PORT
-  int Telnet = -1;           // --telnet 1, --no-telnet 0, -1: the line's default
-  bool Utf8 = false;         // --utf8
-  bool Local = false;        // --local: as the word LOCAL
+  std::string Sysop;    // --sysop "FIRST LAST"
+  int SocketFd = -1;    // --socket: an inherited, connected socket
+  int ConnectPort = 0;  // --connect: 127.0.0.1:PORT
+  int Telnet = -1;      // --telnet 1, --no-telnet 0, -1: the line's default
+  bool Utf8 = false;    // --utf8
+  bool Local = false;   // --local: as the word LOCAL
 };
 
 enum class OptionsOutcome { Run, Help, Version, Usage };

@@ -39,7 +39,8 @@ void ReadDoor32Sys(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 11;
   CheckDropFileExists(s.DropFilePath, kLineCode);
   size_t present = 0;
-  const std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kDoor32Lines, true, &present);
+  const std::vector<std::string> lines =
+      ReadDropLines(s.DropFilePath, kDoor32Lines, true, &present);
   const std::string& realName = lines[5];
   const std::string& alias = lines[6];
   if (present < kDoor32Lines && realName.empty() && alias.empty()) {

@@ -26,12 +26,13 @@ TEST_F(GlintDoorCallerKeysTest, F5FromTheCallerStartsNoShell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string gallery = "usr/local/share/glintra";
-    dir_.Write(gallery + "/node1.cfg", dir_.Path() + "/usr/local/bbs/node1/DOOR.SYS\r\n"
-                                                     "Test BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write(gallery + "/node1.cfg", dir_.Path() +
+                                           "/usr/local/bbs/node1/DOOR.SYS\r\n"
+                                           "Test BBS\r\nTest\r\nSysop\r\n");
     dir_.Write("usr/local/bbs/node1/DOOR.SYS", DoorSys("Jane Caller", "GR"));
     // A shell that leaves a mark if it ever runs.
-    const std::string shell = dir_.Write("shell.sh", "#!/bin/sh\ntouch " + dir_.File("SHELL-RAN") +
-                                                         "\nexec /bin/sh \"$@\"\n");
+    const std::string shell = dir_.Write(
+        "shell.sh", "#!/bin/sh\ntouch " + dir_.File("SHELL-RAN") + "\nexec /bin/sh \"$@\"\n");
     ASSERT_EQ(chmod(shell.c_str(), 0755), 0);
     dir_.Write(gallery + "/SETUP.DAT", "\r\n");
     dir_.Write(gallery + "/SYSOPMES.DOC", "Hello.\r\n");

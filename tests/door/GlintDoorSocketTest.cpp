@@ -29,7 +29,8 @@ using test::SocketPair;
 using test::WalkTheGallery;
 
 // The first screen holds shade and box characters and one 0xFF byte.
-constexpr const char* kArtOne = "\x1b[1;33mArt \xb0\xb1\xb2 \xc9\xcd\xbb [\xff]\x1b[0m\r\nsecond line\r\n";
+constexpr const char* kArtOne =
+    "\x1b[1;33mArt \xb0\xb1\xb2 \xc9\xcd\xbb [\xff]\x1b[0m\r\nsecond line\r\n";
 
 std::string Door32(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
@@ -48,7 +49,8 @@ class GlintDoorSocketTest : public GlintDoorTest {
 
   // Starts the door as the BBS would, in the gallery directory, its own
   // terminal no console (the BBS's standard streams), the door clock fast.
-  void StartDoor(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+  void StartDoor(const std::vector<std::string>& args,
+                 std::map<std::string, std::string> env = {}) {
     PtyProgram::Options options;
     options.argv = {GLINTDOOR_PATH};
     for (const std::string& a : args) options.argv.push_back(a);
@@ -145,10 +147,10 @@ TEST_F(GlintDoorSocketTest, WwivHandleModeWithItsDoor32Sys) {
   // says comm type 0 and gives the time left in seconds; %H is the raw
   // telnet socket, IAC and all.
   SocketPair pair;
-  const std::string door32 = dir_.Write(
-      "node1/door32.sys", Door32({"0", std::to_string(pair.door), "38400", "WWIV 5.9.0", "7",
-                                  "Jane Caller", "JANE", "200", "3540", "1", "2"},
-                                 "\n"));
+  const std::string door32 =
+      dir_.Write("node1/door32.sys", Door32({"0", std::to_string(pair.door), "38400", "WWIV 5.9.0",
+                                             "7", "Jane Caller", "JANE", "200", "3540", "1", "2"},
+                                            "\n"));
   StartDoor({"--socket", std::to_string(pair.door), "--dropfile", door32});
   pair.DoorStarted();
   SocketCaller caller(pair.caller, /*telnet=*/true);
@@ -166,10 +168,10 @@ TEST_F(GlintDoorSocketTest, EnigmaSocketIoConnectsBack) {
   // ENiGMA listens on for it.
   LoopbackListener listener;
   ASSERT_GT(listener.port, 0);
-  const std::string door32 = dir_.Write(
-      "node1/door32.sys", Door32({"2", "-1", "115200", "Glintra Test Board", "3", "Jane Caller",
-                                  "jane", "10", "546", "1", "1"},
-                                 "\r\n"));
+  const std::string door32 =
+      dir_.Write("node1/door32.sys", Door32({"2", "-1", "115200", "Glintra Test Board", "3",
+                                             "Jane Caller", "jane", "10", "546", "1", "1"},
+                                            "\r\n"));
   StartDoor({"--connect", std::to_string(listener.port), "--dropfile", door32});
   const int fd = listener.Accept(10000);
   ASSERT_GE(fd, 0);
@@ -187,8 +189,15 @@ TEST_F(GlintDoorSocketTest, EnigmaStdioWithItsWholeEnvironment) {
   // environment, so TERM goes there too.
   dir_.Write("node1/DOOR.SYS", DoorSys("Jane Caller", "GR"));
   PtyProgram::Options options;
-  options.argv = {"/usr/bin/env", "-i", "TERM=ansi", std::string("GLINTRA_CLOCK=") + kClock,
-                  GLINTDOOR_PATH, "--dropfile", dir_.File("node1/DOOR.SYS"), "--node", "1"};
+  options.argv = {"/usr/bin/env",
+                  "-i",
+                  "TERM=ansi",
+                  std::string("GLINTRA_CLOCK=") + kClock,
+                  GLINTDOOR_PATH,
+                  "--dropfile",
+                  dir_.File("node1/DOOR.SYS"),
+                  "--node",
+                  "1"};
   options.cwd = dir_.Path();
   door_ = std::make_unique<PtyProgram>(options);
   EXPECT_TRUE(WalkTheGallery(*door_));
@@ -205,9 +214,10 @@ TEST_F(GlintDoorSocketTest, TalismanRunDoorScriptWithNodeAndSocket) {
              Door32({"2", std::to_string(pair.door), "38400", "Talisman", "5", "Jane Caller",
                      "jane", "20", "30", "1", "1"},
                     "\r\n"));
-  const std::string script = dir_.Write(
-      "glintra.sh", "#!/bin/sh\ncd \"" + dir_.Path() + "\" || exit 1\nexec \"" GLINTDOOR_PATH
-                    "\" --dropfile \"" + dir_.Path() + "/talisman/temp/$1/door32.sys\"\n");
+  const std::string script =
+      dir_.Write("glintra.sh", "#!/bin/sh\ncd \"" + dir_.Path() +
+                                   "\" || exit 1\nexec \"" GLINTDOOR_PATH "\" --dropfile \"" +
+                                   dir_.Path() + "/talisman/temp/$1/door32.sys\"\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   PtyProgram::Options options;
   options.argv = {script, "1", std::to_string(pair.door)};
@@ -227,10 +237,10 @@ TEST_F(GlintDoorSocketTest, Door32SysWithoutAUsableHandleTalksOnTheStandardStrea
   for (const char* handle : {"-1", "999"}) {
     SCOPED_TRACE(handle);
     std::remove(dir_.File("PLAYERS.DAT").c_str());
-    const std::string door32 = dir_.Write(
-        "node1/door32.sys", Door32({"2", handle, "115200", "Glintra Test Board", "3",
-                                    "Jane Caller", "jane", "10", "546", "1", "1"},
-                                   "\r\n"));
+    const std::string door32 =
+        dir_.Write("node1/door32.sys", Door32({"2", handle, "115200", "Glintra Test Board", "3",
+                                               "Jane Caller", "jane", "10", "546", "1", "1"},
+                                              "\r\n"));
     StartDoor({"--dropfile", door32});
     EXPECT_TRUE(WalkTheGallery(*door_));
     EXPECT_EQ(door_->WaitExit(), 0);
@@ -257,8 +267,8 @@ TEST_F(GlintDoorSocketTest, HangingUpAtEachPromptEndsTheDoorWithTheDropFileBack)
         fd = listener.Accept(10000);
         ASSERT_GE(fd, 0);
       } else {
-        StartDoor({"--socket", std::to_string(pair.door), "--dropfile",
-                   dir_.File("node1/DOOR.SYS")});
+        StartDoor(
+            {"--socket", std::to_string(pair.door), "--dropfile", dir_.File("node1/DOOR.SYS")});
         pair.DoorStarted();
         fd = pair.caller;
         pair.caller = -1;

@@ -3,7 +3,6 @@
 // and the letters LOCAL; what is refused and how the sysop learns of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -75,46 +74,75 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
       {"the historic words", {"GLINTRA.CFG", "/FD"}, Outcome::Caller},
       {"interrupt words before and after", {"GLINTRA.CFG", "/5", "/FD", "%IRQ%"}, Outcome::Caller},
       {"an option before the words", {"--node", "2", "GLINTRA.CFG", "/FD"}, Outcome::Caller},
-      {"configuration under /usr/local", {"{dir}/usr/local/glintra/node1.cfg", "/FD"},
+      {"configuration under /usr/local",
+       {"{dir}/usr/local/glintra/node1.cfg", "/FD"},
        Outcome::Caller},
       {"configuration in LOCALBBS", {"{dir}/LOCALBBS/node1.cfg", "/fd"}, Outcome::Caller},
-      {"--dropfile with a blank in the path", {"--dropfile", "{dir}/node 1/DOOR.SYS"},
+      {"--dropfile with a blank in the path",
+       {"--dropfile", "{dir}/node 1/DOOR.SYS"},
        Outcome::Caller},
-      {"-D under /usr/local with --node", {"-D", "{dir}/usr/local/bbs/door.sys", "-N", "3"},
+      {"-D under /usr/local with --node",
+       {"-D", "{dir}/usr/local/bbs/door.sys", "-N", "3"},
        Outcome::Caller},
       {"--dropfile=, then /FD", {"--dropfile={dir}/LOCALBBS/DOOR.SYS", "/FD"}, Outcome::Caller},
-      {"--dropfile and a configuration file", {"-D", "{dir}/node 1/DOOR.SYS", "GLINTRA.CFG"},
+      {"--dropfile and a configuration file",
+       {"-D", "{dir}/node 1/DOOR.SYS", "GLINTRA.CFG"},
        Outcome::Caller},
-      {"names given as options", {"--bbs", "The Local Board", "--sysop", "Sam Local", "-D",
-                                  "{dir}/node 1/DOOR.SYS"},
+      {"names given as options",
+       {"--bbs", "The Local Board", "--sysop", "Sam Local", "-D", "{dir}/node 1/DOOR.SYS"},
        Outcome::Caller},
       {"a drop file naming no port, /FD", {"NOPORT.CFG", "/FD"}, Outcome::Caller},
-      {"a drop file naming no port, --dropfile", {"--dropfile", "{dir}/noport/DOOR.SYS"},
+      {"a drop file naming no port, --dropfile",
+       {"--dropfile", "{dir}/noport/DOOR.SYS"},
        Outcome::Caller},
       {"LOCAL", {"LOCAL"}, Outcome::Local},
       {"local in lower case after the file", {"GLINTRA.CFG", "local"}, Outcome::Local},
       {"--local", {"--local"}, Outcome::Local},
       {"-L with a drop file", {"-L", "--dropfile", "{dir}/node 1/DOOR.SYS"}, Outcome::Local},
-      {"an option after the words", {"GLINTRA.CFG", "/FD", "--dropfile", "x"}, Outcome::Exit, 2,
+      {"an option after the words",
+       {"GLINTRA.CFG", "/FD", "--dropfile", "x"},
+       Outcome::Exit,
+       2,
        " 2  in Line 1 "},
       {"an unknown option", {"--bogus", "GLINTRA.CFG"}, Outcome::Exit, 2, " 2  in Line 1 "},
       {"an option without its value", {"--node"}, Outcome::Exit, 2, " 2  in Line 1 "},
-      {"a node that is no number", {"--node", "two", "GLINTRA.CFG", "/FD"}, Outcome::Exit, 2,
+      {"a node that is no number",
+       {"--node", "two", "GLINTRA.CFG", "/FD"},
+       Outcome::Exit,
+       2,
        " 2  in Line 1 "},
-      {"--socket and --connect", {"--socket", "3", "--connect", "2323"}, Outcome::Exit, 2,
+      {"--socket and --connect",
+       {"--socket", "3", "--connect", "2323"},
+       Outcome::Exit,
+       2,
        " 2  in Line 1 "},
-      {"--socket on a terminal", {"--socket", "0", "-D", "{dir}/node 1/DOOR.SYS"}, Outcome::Exit,
-       2, " 52  in Line 1 "},
+      {"--socket on a terminal",
+       {"--socket", "0", "-D", "{dir}/node 1/DOOR.SYS"},
+       Outcome::Exit,
+       2,
+       " 52  in Line 1 "},
       {"no configuration file", {}, Outcome::Exit, 3, " 64  in Line 2 "},
       // As ever, the first word names the configuration file.
       {"only /FD", {"/FD"}, Outcome::Exit, 1, " 53  in Line 0 "},
-      {"a drop file of no known name", {"--dropfile", "{dir}/CHAIN.TXT"}, Outcome::Exit, 3,
+      {"a drop file of no known name",
+       {"--dropfile", "{dir}/CHAIN.TXT"},
+       Outcome::Exit,
+       3,
        " 64  in Line 3 "},
-      {"a damaged DOOR32.SYS", {"--dropfile", "{dir}/bad/door32.sys"}, Outcome::Exit, 4,
+      {"a damaged DOOR32.SYS",
+       {"--dropfile", "{dir}/bad/door32.sys"},
+       Outcome::Exit,
+       4,
        " 13  in Line 35 "},
-      {"a DOOR32.SYS socket that is not there, no /FD", {"DOOR32.CFG"}, Outcome::Exit, 4,
+      {"a DOOR32.SYS socket that is not there, no /FD",
+       {"DOOR32.CFG"},
+       Outcome::Exit,
+       4,
        " 52  in Line 35 "},
-      {"a missing drop file", {"--dropfile", "{dir}/none/DOOR.SYS"}, Outcome::Exit, 1,
+      {"a missing drop file",
+       {"--dropfile", "{dir}/none/DOOR.SYS"},
+       Outcome::Exit,
+       1,
        " 53  in Line 30 "},
   };
   for (const StartCase& c : cases) {
@@ -130,8 +158,10 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
                dir_.Path() + "/LOCALBBS/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
     dir_.Write("NOPORT.CFG", dir_.Path() + "/noport/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
     dir_.Write("DOOR32.CFG", dir_.Path() + "/good/door32.sys\r\nTest BBS\r\nTest\r\nSysop\r\n");
-    dir_.Write("good/door32.sys", "2\r\n999\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n9\r\n1\r\n1\r\n");
-    dir_.Write("bad/door32.sys", "TELNET\r\n5\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n1\r\n1\r\n1\r\n");
+    dir_.Write("good/door32.sys",
+               "2\r\n999\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n9\r\n1\r\n1\r\n");
+    dir_.Write("bad/door32.sys",
+               "TELNET\r\n5\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n1\r\n1\r\n1\r\n");
     std::remove(dir_.File("PORTIVA.ERR").c_str());
     Gallery({"ONE"});
 

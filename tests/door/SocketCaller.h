@@ -245,16 +245,14 @@ bool AtTitlePrompt(T& t) {
 
 template <class T>
 bool AtMainMenu(T& t) {
-  return ShowsAt(t, 8, 33, "M a i n  M e n u") && t.WaitFor([](const VtScreen& s) {
-    return s.CursorRow() == 16 && s.CursorCol() == 51;
-  });
+  return ShowsAt(t, 8, 33, "M a i n  M e n u") &&
+         t.WaitFor([](const VtScreen& s) { return s.CursorRow() == 16 && s.CursorCol() == 51; });
 }
 
 template <class T>
 bool AtSelectionBox(T& t) {
-  return ShowsAt(t, 13, 3, "Selection: [ ]") && t.WaitFor([](const VtScreen& s) {
-    return s.CursorRow() == 13 && s.CursorCol() == 15;
-  });
+  return ShowsAt(t, 13, 3, "Selection: [ ]") &&
+         t.WaitFor([](const VtScreen& s) { return s.CursorRow() == 13 && s.CursorCol() == 15; });
 }
 
 template <class T>
@@ -272,11 +270,13 @@ template <class T>
   t.Send("V");
   if (!AtSelectionBox(t)) return ::testing::AssertionFailure() << "no box\n" << t.Screen().Dump();
   t.Send("S");
-  if (!AtViewer(t, 1, 2)) return ::testing::AssertionFailure() << "no viewer\n" << t.Screen().Dump();
+  if (!AtViewer(t, 1, 2))
+    return ::testing::AssertionFailure() << "no viewer\n" << t.Screen().Dump();
   t.Send("N" + enter);
   if (!AtViewer(t, 2, 2)) return ::testing::AssertionFailure() << "no step\n" << t.Screen().Dump();
   t.Send("Q" + enter);
-  if (!AtMainMenu(t)) return ::testing::AssertionFailure() << "no menu again\n" << t.Screen().Dump();
+  if (!AtMainMenu(t))
+    return ::testing::AssertionFailure() << "no menu again\n" << t.Screen().Dump();
   t.Send("Q");
   if (!ShowsAt(t, 9, 30, "Thank you for playing!")) {
     return ::testing::AssertionFailure() << "no goodbye\n" << t.Screen().Dump();

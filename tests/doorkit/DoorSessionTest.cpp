@@ -144,7 +144,8 @@ TEST_P(DoorStartTest, UnknownDropFileName) {
       door.WaitForText("Configuration error!  You must specify the path to one of the following:"));
   EXPECT_TRUE(door.WaitForText("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
   EXPECT_EQ(door.WaitExit(), 3);
-  EXPECT_THAT(dir.Read("PORTIVA.ERR"), ::testing::HasSubstr("Portiva: ERROR #  64  in Line 3  ON "));
+  EXPECT_THAT(dir.Read("PORTIVA.ERR"),
+              ::testing::HasSubstr("Portiva: ERROR #  64  in Line 3  ON "));
 }
 
 TEST_P(DoorStartTest, MissingDoorSysIsReportedAndLogged) {

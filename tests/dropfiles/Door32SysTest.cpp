@@ -35,15 +35,15 @@ TEST(Door32SysTest, AsEachBbsWritesIt) {
       // WWIV on Linux: comm type 0 whatever the connection, the handle it
       // passes as %H, the time left in seconds, LF line ends.
       {"WWIV",
-       JoinLines({"0", "9", "38400", "WWIV 5.9.0", "7", "Jane Caller", "JANE", "200", "3540", "1",
-                  "2"},
-                 "\n"),
+       JoinLines(
+           {"0", "9", "38400", "WWIV 5.9.0", "7", "Jane Caller", "JANE", "200", "3540", "1", "2"},
+           "\n"),
        0, 9, "Jane Caller", "JANE", 200, 59, -1, 2, "WWIV 5.9.0", "LOCAL"},
       // Synchronet with socket I/O: the duplicated socket, LF for a native
       // program, the version with its revision letter.
       {"Synchronet socket",
-       JoinLines({"2", "7", "115200", "Synchronet BBS for Linux  Version 3.20c", "12", "Jane Caller",
-                  "Janey", "60", "45", "1", "3"},
+       JoinLines({"2", "7", "115200", "Synchronet BBS for Linux  Version 3.20c", "12",
+                  "Jane Caller", "Janey", "60", "45", "1", "3"},
                  "\n"),
        2, 7, "Jane Caller", "Janey", 60, 45, -1, 3, "Synchronet BBS for Linux  Version 3.20c",
        "115200"},
@@ -57,13 +57,12 @@ TEST(Door32SysTest, AsEachBbsWritesIt) {
       // ENiGMA½: telnet with no descriptor (-1), its board name on line 4,
       // a user without a real name.
       {"ENiGMA",
-       JoinLines({"2", "-1", "115200", "Glintra Test Board", "3", "", "jane", "10", "546", "1",
-                  "4"}),
+       JoinLines(
+           {"2", "-1", "115200", "Glintra Test Board", "3", "", "jane", "10", "546", "1", "4"}),
        2, -1, "jane", "jane", 10, 546, -1, 4, "Glintra Test Board", "115200"},
       // Blanks around the values, a short file that still names the caller.
-      {"lenient",
-       JoinLines({" 2 ", " 6 ", "", "", "", "Jo Caller"}),
-       2, 6, "Jo Caller", "", 0, 0, 0, 1, "", "38400"},
+      {"lenient", JoinLines({" 2 ", " 6 ", "", "", "", "Jo Caller"}), 2, 6, "Jo Caller", "", 0, 0,
+       0, 1, "", "38400"},
   };
   for (const Door32Case& c : cases) {
     SCOPED_TRACE(c.bbs);
@@ -97,15 +96,12 @@ TEST(Door32SysTest, DamagedFilesAreRefused) {
     std::string text;
     int error;
   } cases[] = {
-      {"comm type not a number", JoinLines({"TELNET", "5", "38400", "X", "1", "Jo", "jo", "10",
-                                            "30", "1", "1"}),
-       13},
-      {"handle not a number", JoinLines({"2", "sock", "38400", "X", "1", "Jo", "jo", "10", "30",
-                                         "1", "1"}),
-       13},
-      {"comm type out of range", JoinLines({"3", "5", "38400", "X", "1", "Jo", "jo", "10", "30",
-                                            "1", "1"}),
-       13},
+      {"comm type not a number",
+       JoinLines({"TELNET", "5", "38400", "X", "1", "Jo", "jo", "10", "30", "1", "1"}), 13},
+      {"handle not a number",
+       JoinLines({"2", "sock", "38400", "X", "1", "Jo", "jo", "10", "30", "1", "1"}), 13},
+      {"comm type out of range",
+       JoinLines({"3", "5", "38400", "X", "1", "Jo", "jo", "10", "30", "1", "1"}), 13},
       {"short with no name", JoinLines({"2", "5", "38400", "X", "1"}), 62},
       {"empty", "", 62},
   };
@@ -138,8 +134,8 @@ TEST(Door32SysTest, MissingFileStopsWithLineCode35) {
 
 TEST(Door32SysTest, EveryCutReadsOrStops) {
   TempDir dir;
-  const std::string full = JoinLines(
-      {"2", "5", "38400", "Mystic BBS v1.12 A47", "1", "James Coyle", "g00r00", "255", "58", "1", "1"});
+  const std::string full = JoinLines({"2", "5", "38400", "Mystic BBS v1.12 A47", "1", "James Coyle",
+                                      "g00r00", "255", "58", "1", "1"});
   const std::string path = dir / "DOOR32.SYS";
   ExpectEveryCutReadsOrStops(path, full, [&](bool writeBack) {
     DoorSession s;
