@@ -248,6 +248,28 @@ TEST_F(GlintDoorSocketTest, Door32SysWithoutAUsableHandleTalksOnTheStandardStrea
   }
 }
 
+TEST_F(GlintDoorSocketTest, Door32SysCommType1HandsOverASerialDevice) {
+  // Comm type 1: the handle is an open serial device the door inherits (a
+  // pseudo-terminal stands in for it; the caller is on its other side).
+  test::Pty device;
+  device.SetMode(false);
+  const int handle = device.Slave();
+  ASSERT_EQ(fcntl(handle, F_SETFD, 0), 0);
+  const std::string door32 =
+      dir_.Write("node1/door32.sys", Door32({"1", std::to_string(handle), "38400", "Some BBS", "3",
+                                             "Jane Caller", "jane", "10", "30", "1", "1"},
+                                            "\r\n"));
+  StartDoor({"--dropfile", door32});
+  device.CloseSlave();
+  SocketCaller caller(dup(device.Master()), /*telnet=*/false);
+  EXPECT_TRUE(WalkTheGallery(caller));
+  EXPECT_EQ(DoorExit(), 0);
+  EXPECT_THAT(dir_.Read("PLAYERS.DAT"), ::testing::HasSubstr("Jane Caller"));
+  // Nothing of it went to the door's own standard streams.
+  door_->Settle(50, 500);
+  EXPECT_EQ(door_->Raw().find("Press (ENTER)"), std::string::npos);
+}
+
 TEST_F(GlintDoorSocketTest, HangingUpAtEachPromptEndsTheDoorWithTheDropFileBack) {
   const struct {
     const char* where;

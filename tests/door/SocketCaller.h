@@ -1,4 +1,4 @@
-// The caller's end of a socket the real glintdoor talks on: bytes in, the
+// The caller's end of a socket (or of a terminal) the real glintdoor talks on: bytes in, the
 // screen read through libvterm, and (with telnet) the commands the door
 // sends kept apart from what it shows, as a telnet client keeps them. Also
 // the small walks through the gallery that the socket, telnet and recipe
@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -45,7 +46,8 @@ class SocketCaller {
     size_t done = 0;
     const int64_t deadline = MonotonicMs() + 5000;
     while (done < bytes.size() && fd_ >= 0 && MonotonicMs() < deadline) {
-      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else {
