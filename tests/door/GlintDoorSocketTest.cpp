@@ -32,10 +32,52 @@ using test::WalkTheGallery;
 constexpr const char* kArtOne =
     "\x1b[1;33mArt \xb0\xb1\xb2 \xc9\xcd\xbb [\xff]\x1b[0m\r\nsecond line\r\n";
 
+// The 0xFF of the first screen reaches the caller as one 0xFF.
+void ExpectOneFfIn(const std::string& shown) {
+  const size_t at = shown.find("[\xff]");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\xff'), 1);
+}
+
 std::string Door32(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
   for (const std::string& line : lines) text += line + end;
   return text;
+}
+
+// A telnet client's negotiation and subnegotiations sent before, between
+// and inside the caller's keys through a whole visit: none may count as a
+// key. The NAWS payloads hold "V" and "Q", menu keys that act at once.
+void NegotiateBetweenKeys(SocketCaller& caller, const std::function<int()>& doorExit) {
+  // What a telnet client says first, before and between its keys.
+  caller.Send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfb\x18");
+  ASSERT_TRUE(AtTitlePrompt(caller)) << caller.Screen().Dump();
+  caller.Send("\xff\xfa\x1f\x00\x56\x00\x51\xff\xf0\r"s);  // NAWS 86 x 81: "V" and "Q" inside
+  ASSERT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
+  // At the menu every key counts at once: none of these may.
+  caller.Send("\xff\xfb\x56\xff\xfd\x51\xff\xfa\x18\x00VT100\xff\xf0\xff\xf1\xff\xfe\x49"s);
+  caller.Send("\xff\xfa\x1f\x00\x56\x00\x51\xff\xf0"s);
+  caller.Settle(600);
+  EXPECT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
+  EXPECT_NE(caller.Screen().Text(13, 3, 14), "Selection: [ ]") << "no selection box";
+  caller.Send("V\xff\xfb\x1f");
+  ASSERT_TRUE(AtSelectionBox(caller)) << caller.Screen().Dump();
+  caller.Send("\xff\xf1S");
+  ASSERT_TRUE(AtViewer(caller, 1, 2)) << caller.Screen().Dump();
+  ExpectOneFfIn(caller.Data());
+  // On the wire the 0xFF of the art went doubled.
+  EXPECT_NE(caller.Wire().find("[\xff\xff]"), std::string::npos);
+  caller.Send("Q\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\r"s);
+  ASSERT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
+  caller.Send("Q");
+  ASSERT_TRUE(caller.WaitForText("Thank you for playing!"));
+  caller.Send("\r\x00"s);  // CR NUL is one Enter
+  ASSERT_TRUE(caller.WaitForText("Thank you for using Glintra")) << caller.Screen().Dump();
+  EXPECT_EQ(doorExit(), 0);
+  // The door offered to echo and to go without go-ahead.
+  const auto& commands = caller.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x01")), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x03")), commands.end());
 }
 
 class GlintDoorSocketTest : public GlintDoorTest {
@@ -68,13 +110,6 @@ class GlintDoorSocketTest : public GlintDoorTest {
 
   std::string WrittenBack() { return dir_.Read("node1/DOOR.SYS"); }
   bool DoorSysWrittenBack() { return WrittenBack() != DoorSys("Jane Caller", "GR"); }
-
-  // The 0xFF of the first screen reaches the caller as one 0xFF.
-  static void ExpectOneFf(const std::string& shown) {
-    const size_t at = shown.find("[\xff]");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\xff'), 1);
-  }
 };
 
 TEST_F(GlintDoorSocketTest, SynchronetSocketDoorThroughDoor32Sys) {
@@ -93,7 +128,7 @@ TEST_F(GlintDoorSocketTest, SynchronetSocketDoorThroughDoor32Sys) {
   SocketCaller caller(pair.caller, /*telnet=*/false);
   EXPECT_TRUE(WalkTheGallery(caller));
   EXPECT_EQ(DoorExit(), 0);
-  ExpectOneFf(caller.Wire());
+  ExpectOneFfIn(caller.Wire());
   // Raw: nothing of telnet on the wire.
   EXPECT_EQ(caller.Wire().find("\xff\xfb"), std::string::npos);
   EXPECT_EQ(dir_.Read("node1/DOOR32.SYS").substr(0, 2), "2\n") << "DOOR32.SYS is not written";
@@ -111,35 +146,19 @@ TEST_F(GlintDoorSocketTest, MysticTelnetSocketWithNegotiationBetweenKeys) {
   StartDoor({"--dropfile", dir_.Path() + "/node1/" + "door32.sys"});
   pair.DoorStarted();
   SocketCaller caller(pair.caller, /*telnet=*/true);
-  // What a telnet client says first, before and between its keys.
-  caller.Send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfb\x18");
-  ASSERT_TRUE(AtTitlePrompt(caller)) << caller.Screen().Dump();
-  caller.Send("\xff\xfa\x1f\x00\x56\x00\x51\xff\xf0\r"s);  // NAWS 86 x 81: "V" and "Q" inside
-  ASSERT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
-  // At the menu every key counts at once: none of these may.
-  caller.Send("\xff\xfb\x56\xff\xfd\x51\xff\xfa\x18\x00VT100\xff\xf0\xff\xf1\xff\xfe\x49"s);
-  caller.Send("\xff\xfa\x1f\x00\x56\x00\x51\xff\xf0"s);
-  caller.Settle(600);
-  EXPECT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
-  EXPECT_NE(caller.Screen().Text(13, 3, 14), "Selection: [ ]") << "no selection box";
-  caller.Send("V\xff\xfb\x1f");
-  ASSERT_TRUE(AtSelectionBox(caller)) << caller.Screen().Dump();
-  caller.Send("\xff\xf1S");
-  ASSERT_TRUE(AtViewer(caller, 1, 2)) << caller.Screen().Dump();
-  ExpectOneFf(caller.Data());
-  // On the wire the 0xFF of the art went doubled.
-  EXPECT_NE(caller.Wire().find("[\xff\xff]"), std::string::npos);
-  caller.Send("Q\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\r"s);
-  ASSERT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
-  caller.Send("Q");
-  ASSERT_TRUE(caller.WaitForText("Thank you for playing!"));
-  caller.Send("\r\x00"s);  // CR NUL is one Enter
-  ASSERT_TRUE(caller.WaitForText("Thank you for using Glintra")) << caller.Screen().Dump();
-  EXPECT_EQ(DoorExit(), 0);
-  // The door offered to echo and to go without go-ahead.
-  const auto& commands = caller.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x01")), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x03")), commands.end());
+  NegotiateBetweenKeys(caller, [&] { return DoorExit(); });
+}
+
+TEST_F(GlintDoorSocketTest, TelnetOverLoopbackTcpWithNegotiationBetweenKeys) {
+  LoopbackListener listener;
+  ASSERT_GT(listener.port, 0);
+  StartDoor({"--connect", std::to_string(listener.port), "--telnet", "--dropfile",
+             dir_.File("node1/DOOR.SYS")});
+  const int fd = listener.Accept(10000);
+  ASSERT_GE(fd, 0);
+  SocketCaller caller(fd, /*telnet=*/true);
+  NegotiateBetweenKeys(caller, [&] { return DoorExit(); });
+  EXPECT_TRUE(DoorSysWrittenBack());
 }
 
 TEST_F(GlintDoorSocketTest, WwivHandleModeWithItsDoor32Sys) {
@@ -157,7 +176,7 @@ TEST_F(GlintDoorSocketTest, WwivHandleModeWithItsDoor32Sys) {
   caller.Send("\xff\xfd\x01\xff\xfd\x03");
   EXPECT_TRUE(WalkTheGallery(caller));
   EXPECT_EQ(DoorExit(), 0);
-  ExpectOneFf(caller.Data());
+  ExpectOneFfIn(caller.Data());
   EXPECT_THAT(dir_.Read("PLAYERS.DAT"), ::testing::HasSubstr("Jane Caller"));
 }
 
@@ -178,7 +197,7 @@ TEST_F(GlintDoorSocketTest, EnigmaSocketIoConnectsBack) {
   SocketCaller caller(fd, /*telnet=*/false);
   EXPECT_TRUE(WalkTheGallery(caller));
   EXPECT_EQ(DoorExit(), 0);
-  ExpectOneFf(caller.Wire());
+  ExpectOneFfIn(caller.Wire());
   // The board's name from line 4 stands in for the BBS name.
   EXPECT_THAT(caller.Data(), ::testing::HasSubstr("Glintra Test Board"));
 }
