@@ -174,6 +174,7 @@ void OpenTheLine() {
   }
   rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
   rt.TheLine->EnableCarrierEvent(true);
+  WatchLine(*rt.TheLine);
 }
 
 }  // namespace
