@@ -43,9 +43,6 @@ std::string ReadLocalKey() {
   return key;
 }
 
-bool inSendWatch = false;
-constexpr int kDrainSliceMs = 50;
-
 void RefreshPort() {
   auto& s = Session();
   auto& rt = Runtime();
@@ -72,11 +69,14 @@ void WaitForInput(int timeoutMs, bool withConsole) {
   auto& s = Session();
   auto& rt = Runtime();
   RenderConsole();
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->PollFd() >= 0) {
     fds[count++] = {rt.TheLine->PollFd(), POLLIN, 0};
   }
+  // Output the caller has not taken yet goes on while the door waits.
+  const int pendingFd = PendingOutputFd();
+  if (pendingFd >= 0) fds[count++] = {pendingFd, POLLOUT, 0};
   int consoleIndex = -1;
   if (withConsole && rt.TheConsole && rt.TheConsole->PollFd() >= 0) {
     consoleIndex = static_cast<int>(count);
@@ -88,25 +88,8 @@ void WaitForInput(int timeoutMs, bool withConsole) {
     const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
     if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
   }
-  // Output the caller has not taken yet goes out as room comes, without a
-  // wait of its own.
-  const bool pending =
-      s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->OutputPending();
-  if (pending && timeoutMs > kDrainSliceMs) timeoutMs = kDrainSliceMs;
   DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
-  if (pending) {
-    rt.TheLine->DrainOutput();
-    rt.TheLine->DeliverCarrier();
-  }
-}
-
-void WatchTimeDuringSend() {
-  if (inSendWatch) return;
-  inSendWatch = true;
-  struct Done {
-    ~Done() { inSendWatch = false; }
-  } done;
-  WatchTime();
+  if (pendingFd >= 0) rt.TheLine->DrainOutput();
 }
 
 int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
@@ -141,7 +124,7 @@ void LocalBackspace(int& row, int& col) {
   col = c;
 }
 
-void WatchTime() {
+int32_t WatchLimits() {
   auto& s = Session();
   auto& rt = Runtime();
   if (HangupSignalled() && !rt.TheLine) HandleCarrierLoss();
@@ -163,10 +146,17 @@ void WatchTime() {
     DoorPrint("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     EndSession("Y");
   }
+  return idle;
+}
+
+void WatchTime() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  const int32_t idle = WatchLimits();
   rt.Local.SetCursor(s.CurRow, s.CurCol);
   if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) {
     if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;
-    if (!inSendWatch) RefreshPort();
+    RefreshPort();
   }
 }
 

@@ -1,5 +1,6 @@
 // The framework's module-level state, the program wrapper, pauses and the
 // small local-screen helpers every framework module uses.
+#include <poll.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "Door.h"
+#include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "RunTimeError.h"
 
@@ -104,7 +106,11 @@ void WaitSeconds(int seconds) {
     if (static_cast<int32_t>(target - now) <= 0) return;
     // The next tick falls at most 55 ms after the current one.
     const int64_t msLeft = static_cast<int64_t>(target - now) * 10000 / 182 + 1;
-    clock.Poll(nullptr, 0, static_cast<int>(msLeft));
+    // Output the caller has not taken yet goes on during the pause.
+    const int out = PendingOutputFd();
+    pollfd room{out, POLLOUT, 0};
+    clock.Poll(out >= 0 ? &room : nullptr, out >= 0 ? 1 : 0, static_cast<int>(msLeft));
+    if (out >= 0) Runtime().TheLine->DrainOutput();
   }
 }
 

@@ -339,8 +339,7 @@ void OpenTheLine() {
 void SetUpCallerLine(std::unique_ptr<Line> line) {
   auto& rt = Runtime();
   if (rt.Options.Utf8) line = WithUtf8(std::move(line));
-  line->SetClock(&DoorClock());
-  line->SetSendWatch([] { WatchTimeDuringSend(); });
+  WatchLine(*line);
   line->SetCarrierHandler([] { HandleCarrierLoss(); });
   line->EnableCarrierEvent(true);
   rt.TheLine = std::move(line);

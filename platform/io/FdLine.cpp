@@ -185,13 +185,19 @@ void FdLine::SendString(std::string_view text) {
     RaiseCarrierLost();
     return;
   }
+  const size_t before = pending_;
   Encode(text);
+  const size_t added = pending_ - before;
   Push(kStallMs);
   while (!lost_ && pending_ > kQueueLimit) {
     if (!mayWait_ || waiting_) {
-      // The way out, or a send from inside the watch: keep what fits.
-      out_.resize(outAt_ + kQueueLimit);
-      pending_ = kQueueLimit;
+      // The way out, or a send from inside the watch: this text is dropped
+      // whole when it does not fit, so that no telnet command or character
+      // is cut in two.
+      if (added <= pending_) {
+        out_.resize(out_.size() - added);
+        pending_ -= added;
+      }
       break;
     }
     waiting_ = true;

@@ -27,6 +27,7 @@ class FdLine : public Line {
   void SetSendWatch(std::function<void()> watch) override { watch_ = std::move(watch); }
   void SendWithoutWaiting() override { mayWait_ = false; }
   bool OutputPending() const override { return pending_ > 0 && !lost_ && !closed_; }
+  int OutputFd() const override { return closed_ || lost_ ? -1 : outFd_; }
   void DrainOutput() override;
 
   // Most bytes kept waiting for the caller before a send waits.

@@ -50,8 +50,10 @@ class Line {
   // From now on a send never waits: what does not fit the queue is dropped.
   // For the way out, which must not hang on a caller who stopped reading.
   virtual void SendWithoutWaiting() {}
-  // Bytes queued that the caller has not taken yet.
+  // Bytes queued that the caller has not taken yet, and the descriptor to
+  // wait on (POLLOUT) for room to write them (-1 for none).
   virtual bool OutputPending() const { return false; }
+  virtual int OutputFd() const { return -1; }
   // Writes what the caller takes now, without waiting; a stall past the
   // limit counts as carrier lost (raised by the next call that looks).
   virtual void DrainOutput() {}

@@ -133,6 +133,7 @@ class Utf8Line : public Line {
   }
   void SendWithoutWaiting() override { inner_->SendWithoutWaiting(); }
   bool OutputPending() const override { return inner_->OutputPending(); }
+  int OutputFd() const override { return inner_->OutputFd(); }
   void DrainOutput() override {
     inner_->DrainOutput();
     Pass();
