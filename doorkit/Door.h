@@ -17,6 +17,7 @@
 
 #include "Clock.h"
 #include "Console.h"
+#include "DoorOptions.h"
 #include "DoorSession.h"
 #include "Line.h"
 #include "ScreenModel.h"
@@ -34,11 +35,17 @@ struct DoorRuntime {
   std::unique_ptr<Clock> TheClock;      // never null after RunDoor began
   std::unique_ptr<Line> TheLine;        // null until the port is opened
   std::unique_ptr<Console> TheConsole;  // null: no sysop console
-  std::string RawCommandLine;           // upper case, as received
-  bool LocalCommand = false;            // "LOCAL" on the command line
+  std::string RawCommandLine;           // the historic words, as received
+  bool LocalCommand = false;            // "LOCAL" (or --local) on the command line
+  StartOptions Options;                 // the options in front of the words
+  // Where the caller may be, so that nothing meant for the sysop goes there:
+  // the standard streams (until start-up knows better) and a socket.
+  bool CallerOnStandardStreams = true;
+  int CallerFd = -1;
   bool PortOpen = false;
-  bool CarrierGone = false;  // nothing more is sent once the caller is gone
-  int PendingError = 0;      // a run-time error to log at shutdown
+  bool LineByPortNumber = false;  // a serial device opened by its COM number
+  bool CarrierGone = false;       // nothing more is sent once the caller is gone
+  int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
 };
 
@@ -48,7 +55,9 @@ Clock& DoorClock();
 // A fresh session and runtime (tests run several sessions in one process).
 void ResetDoorState();
 
-// Runs app as the door's main program: sets up the clock (GLINTRA_CLOCK),
+// Runs app as the door's main program: reads the options (--help and
+// --version print and return 0, a bad command line returns 2 after its log
+// line), sets up the clock (GLINTRA_CLOCK),
 // the hang-up signals and the local screen, runs app, and turns the ways
 // out (ProgramExit) into an exit code. A run-time error app lets escape goes
 // to ErrorReport with line code 0.
@@ -99,6 +108,16 @@ void DetectTerminal();
 [[noreturn]] void ErrorReport(int errCode, int lineCode);
 // The message ErrorReport shows for a run-time error number.
 std::string ErrorMessage(int errCode);
+// An end of start-up because of a bad command line, configuration or drop
+// file: one line in PORTIVA.ERR in the error report's form (syslog, and
+// stderr when it is not the caller's line, if the log cannot be written),
+// then the program ends with exitCode. Shows nothing itself.
+[[noreturn]] void StartFailure(int errCode, int lineCode, int exitCode);
+// The exit codes of those ends.
+inline constexpr int kExitRunTimeError = 1;
+inline constexpr int kExitCommandLine = 2;
+inline constexpr int kExitConfiguration = 3;
+inline constexpr int kExitDropFile = 4;
 
 // The sysop's keys (served by DoorInput for every local key, with
 // LastKeyCode already set), chat, shell and the caller's screen rebuilt.

@@ -74,6 +74,8 @@ void WriteBack() {
 void EndSession(const std::string& mode) {
   auto& s = Session();
   auto& rt = Runtime();
+  // A caller who stopped reading must not hold up the way out.
+  if (rt.TheLine) rt.TheLine->SendWithoutWaiting();
   if (rt.LocalCommand) {
     LocalWrite("\r\nReturning you to DOS\r\n");
   } else {

@@ -48,12 +48,14 @@ void RefreshPort() {
   auto& rt = Runtime();
   if (!rt.TheLine) return;
   rt.TheLine->EnableCarrierEvent(false);
-  // The standard streams are the BBS's connection to the caller: they are
-  // kept as they are; only a serial device is closed and opened again.
-  if (s.UseFossil != 1) rt.TheLine->Close();
+  // The standard streams, a socket and a device the BBS handed over are the
+  // BBS's connection to the caller: they are kept as they are; only a
+  // serial device the door opened by its COM number is closed and opened
+  // again.
+  if (rt.LineByPortNumber) rt.TheLine->Close();
   WaitSeconds(2);
-  if (s.UseFossil != 1) {
-    rt.TheLine = OpenSerialLine(s.ComPort, s.Irq);
+  if (rt.LineByPortNumber) {
+    SetUpCallerLine(OpenSerialLine(s.ComPort, s.Irq));
   }
   if (rt.TheLine->NoCarrier()) HandleCarrierLoss();
   rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
@@ -67,11 +69,14 @@ void WaitForInput(int timeoutMs, bool withConsole) {
   auto& s = Session();
   auto& rt = Runtime();
   RenderConsole();
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->PollFd() >= 0) {
     fds[count++] = {rt.TheLine->PollFd(), POLLIN, 0};
   }
+  // Output the caller has not taken yet goes on while the door waits.
+  const int pendingFd = PendingOutputFd();
+  if (pendingFd >= 0) fds[count++] = {pendingFd, POLLOUT, 0};
   int consoleIndex = -1;
   if (withConsole && rt.TheConsole && rt.TheConsole->PollFd() >= 0) {
     consoleIndex = static_cast<int>(count);
@@ -84,6 +89,7 @@ void WaitForInput(int timeoutMs, bool withConsole) {
     if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
   }
   DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
+  if (pendingFd >= 0) rt.TheLine->DrainOutput();
 }
 
 int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
@@ -118,7 +124,7 @@ void LocalBackspace(int& row, int& col) {
   col = c;
 }
 
-void WatchTime() {
+int32_t WatchLimits() {
   auto& s = Session();
   auto& rt = Runtime();
   if (HangupSignalled() && !rt.TheLine) HandleCarrierLoss();
@@ -140,6 +146,13 @@ void WatchTime() {
     DoorPrint("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     EndSession("Y");
   }
+  return idle;
+}
+
+void WatchTime() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  const int32_t idle = WatchLimits();
   rt.Local.SetCursor(s.CurRow, s.CurCol);
   if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) {
     if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;

@@ -2,8 +2,12 @@
 // DoorPrint.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "Line.h"
 
 namespace glintra {
 
@@ -17,11 +21,28 @@ void LocalWrite(std::string_view bytes);
 // Recomputes NowMinute, MinutesInDoor, MinutesOnline and TimeLeft.
 void UpdateTimeValues();
 
+// The inactivity and time limits of WatchTime, without the idle refresh of
+// the port; returns the idle seconds. May end the session.
+int32_t WatchLimits();
+
+// Gives the caller's line the door's clock and the watch it runs while a
+// send waits for a caller who is slow to take output.
+void WatchLine(Line& line);
+
+// The descriptor to wait on for room when the caller's line holds output
+// not yet taken, else -1.
+int PendingOutputFd();
+
 // Blocks until the line or the console has input, or timeoutMs passes.
 void WaitForInput(int timeoutMs, bool withConsole = true);
 
 // Pauses like WaitSeconds; a key on the sysop's console ends it early.
 void WaitSecondsOrKey(int seconds);
+
+// Makes line the caller's line: the UTF-8 wrapper when --utf8 asked for it,
+// the door's clock and the watch while a send waits (WatchLine), and the
+// carrier handler.
+void SetUpCallerLine(std::unique_ptr<Line> line);
 
 // Appends a line to the error log PORTIVA.ERR in the current directory.
 void AppendErrorLog(const std::string& line);

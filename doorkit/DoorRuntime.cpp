@@ -1,5 +1,6 @@
 // The framework's module-level state, the program wrapper, pauses and the
 // small local-screen helpers every framework module uses.
+#include <poll.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "Door.h"
+#include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "RunTimeError.h"
 
@@ -45,21 +47,33 @@ void ResetDoorState() {
 }
 
 int RunDoor(int argc, char** argv, const std::function<void()>& app) {
+  // --help and --version come before anything that touches a terminal or
+  // a file.
+  ParsedOptions parsed = ParseDoorOptions(argc, argv);
+  if (parsed.Outcome == OptionsOutcome::Help || parsed.Outcome == OptionsOutcome::Version) {
+    const std::string text =
+        parsed.Outcome == OptionsOutcome::Help ? DoorHelpText() : DoorVersionText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   auto& rt = Runtime();
   if (!rt.TheClock) rt.TheClock = MakeClockFromEnvironment();
-  InstallHangupSignals();
-  IgnoreFileSizeSignal();
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
-  }
-  rt.RawCommandLine = line;
+  rt.Options = parsed.Options;
+  rt.RawCommandLine = parsed.Words;
   rt.Local.OnBell = [] { Bell(); };
 
   int code = 0;
   try {
     try {
+      if (parsed.Outcome == OptionsOutcome::Usage) {
+        const std::string text = "glintdoor: " + parsed.Error + "\n" + DoorUsageText();
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+        StartFailure(2, 1, kExitCommandLine);  // Syntax Error in line 1
+      }
+      InstallHangupSignals();
+      IgnoreFileSizeSignal();
       app();
     } catch (const RunTimeError& e) {
       ErrorReport(e.Number(), e.LineCode());
@@ -92,7 +106,11 @@ void WaitSeconds(int seconds) {
     if (static_cast<int32_t>(target - now) <= 0) return;
     // The next tick falls at most 55 ms after the current one.
     const int64_t msLeft = static_cast<int64_t>(target - now) * 10000 / 182 + 1;
-    clock.Poll(nullptr, 0, static_cast<int>(msLeft));
+    // Output the caller has not taken yet goes on during the pause.
+    const int out = PendingOutputFd();
+    pollfd room{out, POLLOUT, 0};
+    clock.Poll(out >= 0 ? &room : nullptr, out >= 0 ? 1 : 0, static_cast<int>(msLeft));
+    if (out >= 0) Runtime().TheLine->DrainOutput();
   }
 }
 

@@ -107,6 +107,8 @@ struct DoorSession {
   int32_t SfItem8 = 0, SfItem16 = 0, SfItem25 = 0, LogonSeconds = 0;
   std::string SfItem16Text;  // line 16 exactly as read, written back unchanged
   int DoorSysLinesRead = 0;  // lines the DOOR.SYS had; a long file goes back long
+  int Door32CommType = -1;   // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet
+  int Door32Handle = -1;     // DOOR32.SYS line 2: the inherited descriptor
 
   // Binary record images of the PCBOARD.SYS family, kept from reading to
   // writing so every byte the door does not change goes back as read.

@@ -1,6 +1,9 @@
 // Start-up of a visit: the command line, the configuration file, the drop
 // file the BBS wrote, the status line, and the line to the caller.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,8 +28,58 @@ int LeadingNumber(std::string_view text) {
   return static_cast<int>(dropfiles::Saturate16(dropfiles::LeadingNumber(text)));
 }
 
+// Line codes and error numbers of the start-up ends that are not run-time
+// errors (PORTIVA.ERR).
+constexpr int kLineCommandLine = 1;
+constexpr int kLineNoConfiguration = 2;
+constexpr int kLineUnknownDropFile = 3;
+constexpr int kLinePcboardSys = 50;
+constexpr int kLineDoor32Sys = 35;
+constexpr int kErrSyntax = 2;
+constexpr int kErrTypeMismatch = 13;
+constexpr int kErrBadFileNumber = 52;
+constexpr int kErrInputPastEnd = 62;
+constexpr int kErrBadFileName = 64;
 
+// Whether the blank-separated words of the line hold word (both upper case).
+bool HasWord(const std::string& upperLine, std::string_view word) {
+  size_t at = 0;
+  while (at < upperLine.size()) {
+    const size_t start = upperLine.find_first_not_of(" \t", at);
+    if (start == std::string::npos) return false;
+    size_t end = upperLine.find_first_of(" \t", start);
+    if (end == std::string::npos) end = upperLine.size();
+    if (std::string_view(upperLine).substr(start, end - start) == word) return true;
+    at = end;
+  }
+  return false;
+}
 
+// The words that switch something rather than name a file: with --dropfile
+// such a first word is not taken for a configuration file.
+bool IsSwitchWord(const std::string& word) {
+  const std::string upper = UpperCase(word);
+  if (upper == "/FD" || upper == "%IRQ%" || upper == "LOCAL") return true;
+  if (upper.size() < 2 || (upper[0] != '/' && upper[0] != '*')) return false;
+  return std::all_of(upper.begin() + 1, upper.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The caller is on the standard streams: "/FD", or --dropfile without a
+// socket (a DOOR32.SYS may still name one).
+bool StandardStreamsMode() {
+  const auto& s = Session();
+  const auto& rt = Runtime();
+  const auto& o = rt.Options;
+  return !rt.LocalCommand && o.SocketFd < 0 && o.ConnectPort == 0 &&
+         (s.UseFossil == 1 || o.HasDropFile);
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return IsOpenDescriptor(fd) && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -41,21 +94,46 @@ void ExpandToken(std::string& path, const std::string& name) {
   if (at != std::string::npos) path.replace(at, token.size(), Env(name.c_str()));
 }
 
-// The sysop's console: the controlling terminal for a local session or a
-// serial line; for the standard streams only the terminal GLINTRA_CONSOLE
-// names, since the controlling terminal there is the caller's.
+// Whether the terminal open on fd is the one on the standard streams.
+bool SameTerminalAsStandardStreams(int fd) {
+  struct stat console {};
+  if (fd < 0 || fstat(fd, &console) != 0 || !S_ISCHR(console.st_mode)) return false;
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (fstat(stream, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == console.st_rdev) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The sysop's console: the controlling terminal for a local session, a
+// serial line or a socket; for the standard streams only the terminal
+// GLINTRA_CONSOLE names, since the controlling terminal there is the
+// caller's. The sysop's keys (F5 the shell among them) come from the console
+// alone, so a console that is the caller's own terminal is refused.
 void OpenSysopConsole(bool standardStreams) {
   auto& rt = Runtime();
   const std::string named = Env("GLINTRA_CONSOLE");
   if (!named.empty()) {
-    rt.TheConsole = OpenConsole(named);
+    if (!(standardStreams && named == "/dev/tty")) rt.TheConsole = OpenConsole(named);
   } else if (!standardStreams) {
     rt.TheConsole = OpenConsole("");
+  }
+  if (rt.TheConsole && standardStreams && SameTerminalAsStandardStreams(rt.TheConsole->PollFd())) {
+    rt.TheConsole.reset();
   }
   RenderConsole();
 }
 
-[[noreturn]] void EndQuietly() { throw ProgramExit{0}; }
+void ShowSystemFileError() {
+  auto& rt = Runtime();
+  rt.Local.Clear(0x07);
+  Bell();
+  LocalPrintAt(19, 20, "Error reading System File!!", 0x0C);
+  rt.Local.SetCursor(19, 47);
+  WaitSecondsOrKey(3);
+}
 
 void LocalLine(const std::string& text) { LocalWrite(text + "\r\n"); }
 
@@ -90,7 +168,7 @@ void SetUpLocalSession() {
   LocalPrintAt(20, 20, "No Configuration file has been specified!", 0x07);
   rt.Local.SetCursor(21, 1);
   WaitSeconds(3);
-  EndQuietly();
+  StartFailure(kErrBadFileName, kLineNoConfiguration, kExitConfiguration);
 }
 
 [[noreturn]] void UnknownDropFile() {
@@ -100,16 +178,11 @@ void SetUpLocalSession() {
   LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalLine("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.");
   WaitSeconds(3);
-  EndQuietly();
+  StartFailure(kErrBadFileName, kLineUnknownDropFile, kExitConfiguration);
 }
 
 [[noreturn]] void DropFileNotFound(int lineCode) {
-  auto& rt = Runtime();
-  rt.Local.Clear(0x07);
-  Bell();
-  LocalPrintAt(19, 20, "Error reading System File!!", 0x0C);
-  rt.Local.SetCursor(19, 47);
-  WaitSecondsOrKey(3);
+  ShowSystemFileError();
   ErrorReport(53, lineCode);
 }
 
@@ -117,7 +190,7 @@ void SetUpLocalSession() {
   Bell();
   LocalWrite("Error reading PCBOARD.SYS");
   WaitSecondsOrKey(4);
-  EndQuietly();
+  StartFailure(kErrInputPastEnd, kLinePcboardSys, kExitDropFile);
 }
 
 void ReadConfigurationFile() {
@@ -151,16 +224,100 @@ void ReadTheDropFile() {
   } catch (const DropFileMissing& missing) {
     DropFileNotFound(missing.LineCode);
   } catch (const SilentEnd&) {
-    EndQuietly();
+    // PCBOARD.SYS without a connect speed: nothing shown, as ever, but the
+    // sysop finds the line in the log.
+    StartFailure(kErrTypeMismatch, kLinePcboardSys, kExitDropFile);
   } catch (const PcboardSysTooShort&) {
     PcboardSysUnreadable();
+  } catch (const DamagedDropFile& damaged) {
+    ShowSystemFileError();
+    StartFailure(damaged.ErrorNumber, damaged.LineCode, kExitDropFile);
   }
+}
+
+// Lines 2 to 4 of the configuration from the options: given ones replace
+// what the file said; without a file the defaults stand in for it.
+void ApplyNameOptions(bool haveConfig) {
+  auto& s = Session();
+  const auto& o = Runtime().Options;
+  if (!haveConfig) {
+    s.BbsName.clear();
+    s.SysopFirstName = "Sysop";
+    s.SysopLastName.clear();
+  }
+  if (o.HasBbs) s.BbsName = TrimSpaces(o.Bbs);
+  if (o.HasSysop) {
+    const std::string name = TrimSpaces(o.Sysop);
+    const size_t blank = name.find(' ');
+    s.SysopFirstName = name.substr(0, blank);
+    s.SysopLastName = blank == std::string::npos ? "" : TrimSpaces(name.substr(blank));
+  }
+  // As the configuration file gives it: first, a blank, last.
+  s.SysopName = haveConfig && !o.HasSysop ? s.SysopFirstName + " " + s.SysopLastName
+                                          : TrimSpaces(s.SysopFirstName + " " + s.SysopLastName);
+}
+
+// After the drop file: the node for formats that carry none, and a BBS
+// name when neither a configuration file nor --bbs gave one.
+void ApplyDropFileDefaults(bool haveConfig) {
+  auto& s = Session();
+  const auto& o = Runtime().Options;
+  if (o.HasNode && s.Node == 0) s.Node = o.Node;
+  if (!haveConfig && !o.HasBbs) {
+    s.BbsName = TrimSpaces(s.DropBbsName).empty() ? "the BBS" : TrimSpaces(s.DropBbsName);
+  }
+}
+
+void FinishLine() { SetUpCallerLine(std::move(Runtime().TheLine)); }
+
+// The caller on a socket (--socket, --connect, DOOR32.SYS comm type 2) or
+// on the serial device DOOR32.SYS comm type 1 hands over. A DOOR32.SYS whose
+// handle is of no use falls back to the standard streams when the door was
+// told to use them (a BBS that writes -1 there, or leaves the comm type at
+// 2, for a door on its standard streams); otherwise it is a damaged drop
+// file. Returns false when none of these applies.
+bool OpenSocketOrDescriptorLine() {
+  auto& s = Session();
+  auto& rt = Runtime();
+  const auto& o = rt.Options;
+  const bool door32 = s.DropFileKind == 11;
+  int fd = -1;
+  bool telnet = true;
+  if (o.SocketFd >= 0) {
+    fd = o.SocketFd;
+    if (!IsSocket(fd)) StartFailure(kErrBadFileNumber, kLineCommandLine, kExitCommandLine);
+  } else if (o.ConnectPort > 0) {
+    fd = ConnectLoopback(o.ConnectPort);
+    telnet = false;
+  } else if (door32 && s.Door32CommType == 2 && IsSocket(s.Door32Handle)) {
+    fd = s.Door32Handle;
+  } else if (door32 && s.Door32CommType == 1 && IsOpenDescriptor(s.Door32Handle)) {
+    rt.TheLine = OpenSerialLineOnFd(s.Door32Handle);
+    rt.PortOpen = true;
+    rt.CallerOnStandardStreams = false;
+    rt.CallerFd = s.Door32Handle;
+    FinishLine();
+    return true;
+  } else if (door32 && s.Door32CommType != 0 && !StandardStreamsMode()) {
+    StartFailure(kErrBadFileNumber, kLineDoor32Sys, kExitDropFile);
+  } else {
+    return false;
+  }
+  SocketLineOptions options;
+  options.Telnet = o.Telnet < 0 ? telnet : o.Telnet == 1;
+  rt.TheLine = OpenSocketLine(fd, options);
+  rt.PortOpen = true;
+  rt.CallerOnStandardStreams = false;
+  rt.CallerFd = fd;
+  FinishLine();
+  return true;
 }
 
 void OpenTheLine() {
   auto& s = Session();
   auto& rt = Runtime();
-  if (s.UseFossil == 1) {
+  if (OpenSocketOrDescriptorLine()) return;
+  if (s.UseFossil == 1 || rt.Options.HasDropFile) {
     rt.TheLine = OpenStdioLine(s.FossilStatus);
     rt.PortOpen = true;
     if (s.FossilStatus != 6484) {
@@ -171,12 +328,22 @@ void OpenTheLine() {
   } else {
     rt.TheLine = s.ComPort == 0 ? MakeInactiveLine() : OpenSerialLine(s.ComPort, s.Irq);
     rt.PortOpen = true;
+    rt.LineByPortNumber = s.ComPort != 0;
+    rt.CallerOnStandardStreams = false;
   }
-  rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
-  rt.TheLine->EnableCarrierEvent(true);
+  FinishLine();
 }
 
 }  // namespace
+
+void SetUpCallerLine(std::unique_ptr<Line> line) {
+  auto& rt = Runtime();
+  if (rt.Options.Utf8) line = WithUtf8(std::move(line));
+  WatchLine(*line);
+  line->SetCarrierHandler([] { HandleCarrierLoss(); });
+  line->EnableCarrierEvent(true);
+  rt.TheLine = std::move(line);
+}
 
 void WaitSecondsOrKey(int seconds) {
   auto& rt = Runtime();
@@ -229,10 +396,14 @@ void StartSession() {
     }
   }
   if (line.find("/FD") != std::string::npos) s.UseFossil = 1;
-  rt.LocalCommand = line.find("LOCAL") != std::string::npos;
+  const auto& o = rt.Options;
+  rt.LocalCommand = o.Local || HasWord(line, "LOCAL");
   s.CommandLine = given.substr(0, given.find(' '));
+  // With --dropfile a first word that switches something names no file.
+  if (o.HasDropFile && IsSwitchWord(s.CommandLine)) s.CommandLine.clear();
 
-  OpenSysopConsole(s.UseFossil == 1 && !rt.LocalCommand);
+  rt.CallerOnStandardStreams = StandardStreamsMode();
+  OpenSysopConsole(rt.CallerOnStandardStreams);
   rt.Local.SetWindow(1, 23);
 
   if (major < 3) {
@@ -249,9 +420,21 @@ void StartSession() {
     SetUpLocalSession();
   } else {
     s.CommandLine = TrimSpaces(s.CommandLine);
-    if (s.CommandLine.empty()) NoConfigurationFile();
-    ReadConfigurationFile();
+    const bool haveConfig = !s.CommandLine.empty();
+    if (!haveConfig && !o.HasDropFile) NoConfigurationFile();
+    if (haveConfig) ReadConfigurationFile();
+    if (o.HasDropFile) {
+      s.DropFilePath = o.DropFile;
+      // GTUSER.BBS takes port and node from the configuration file; without
+      // one the node comes from --node.
+      if (!haveConfig && DropFileKindForPath(UpperCase(s.DropFilePath)) == 9) {
+        s.ComPort = 1;
+        s.Node = o.HasNode ? o.Node : 1;
+      }
+    }
+    ApplyNameOptions(haveConfig);
     ReadTheDropFile();
+    ApplyDropFileDefaults(haveConfig);
   }
 
   if (s.FirstName.empty()) {
@@ -259,6 +442,11 @@ void StartSession() {
     if (space != std::string::npos) s.FirstName = s.UserName.substr(0, space);
   }
   s.LocalOnly = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // A drop file that names no port, under "/FD", --dropfile or a socket:
+  // whoever the BBS put on the line is the one logged on.
+  const bool callerLine = StandardStreamsMode() || o.SocketFd >= 0 || o.ConnectPort > 0;
+  if (!rt.LocalCommand && callerLine) s.LocalOnly = 0;
+  if (rt.LocalCommand) rt.CallerOnStandardStreams = false;
   StatusLine();
   s.CurRow = std::clamp(rt.Local.CursorRow(), 1, 23);
   s.CurCol = rt.Local.CursorCol();

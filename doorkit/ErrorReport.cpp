@@ -1,5 +1,10 @@
 // The report of last resort: a run-time error shown big on the sysop's
 // screen, one line in PORTIVA.ERR, and the end of the program.
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 
 #include "Door.h"
@@ -13,24 +18,42 @@ namespace {
 
 const std::map<int, const char*>& Messages() {
   static const std::map<int, const char*> table = {
-      {1, "NEXT without FOR"},       {2, "Syntax Error"},
-      {3, "RETURN without GOSUB"},   {4, "Out of DATA"},
-      {5, "Illegal Function Call"},  {6, "Overflow"},
-      {7, "Out of Memory"},          {9, "Subscript out of range"},
-      {10, "Duplicate Definition"},  {11, "Division by Zero"},
-      {13, "Type Mismatch"},         {14, "Out of String Space"},
-      {24, "Device Timeout"},        {26, "FOR without NEXT"},
-      {29, "WHILE without WEND"},    {30, "WEND without WHILE"},
-      {50, "FIELD overflow"},        {52, "Bad File Number"},
-      {53, "File not found"},        {54, "Bad File Mode"},
-      {55, "File already OPEN"},     {57, "Device I/O Error"},
-      {58, "File Already Exists"},   {61, "Disk Full"},
-      {62, "Input Past End"},        {63, "Bad record number"},
-      {64, "Bad file name"},         {68, "Device unavailable"},
-      {70, "Permission denied"},     {75, "Path/File access error"},
+      {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+      {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
+      {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+      {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
+      {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+      {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
+      {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
+      {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
+      {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
+      {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
       {76, "Path not found"},
   };
   return table;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Whether what goes to stderr would reach the caller: the BBS often hands
+// the door one connection on all three standard descriptors.
+bool StderrIsCallersLine() {
+  const auto& rt = Runtime();
+  if (rt.CallerOnStandardStreams &&
+      (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
+    return true;
+  }
+  return rt.CallerFd >= 0 && SameFile(STDERR_FILENO, rt.CallerFd);
+}
+
+std::string ErrorLogLine(int errCode, int lineCode) {
+  return "Portiva: ERROR # " + ErrorLogNumber(errCode) + " in Line" + ErrorLogNumber(lineCode) +
+         " ON " + DoorClock().DateText() + " AT " + DoorClock().TimeText();
 }
 
 bool StartUpLineCode(int lineCode) {
@@ -51,9 +74,29 @@ std::string ErrorLogNumber(int value) {
 void AppendErrorLog(const std::string& line) {
   try {
     AppendToFile("PORTIVA.ERR", line + "\r\n");
+    return;
   } catch (const std::exception&) {
-    // Nothing is left to report a failing log to; the program ends anyway.
   }
+  // A gallery the door may not write in: the line still reaches the sysop,
+  // through syslog, and on stderr unless that is the caller's connection.
+  openlog("glintdoor", LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s", line.c_str());
+  closelog();
+  if (!StderrIsCallersLine()) {
+    const std::string text = "glintdoor: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+void StartFailure(int errCode, int lineCode, int exitCode) {
+  auto& rt = Runtime();
+  AppendErrorLog(ErrorLogLine(errCode, lineCode));
+  if (rt.TheLine && rt.PortOpen) {
+    rt.TheLine->Close();
+    rt.PortOpen = false;
+  }
+  throw ProgramExit{exitCode};
 }
 
 void ErrorReport(int errCode, int lineCode) {
@@ -72,14 +115,12 @@ void ErrorReport(int errCode, int lineCode) {
   LocalPrintAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 0x0F);
   rt.Local.SetCursor(21, 1);
   WaitSecondsOrKey(2);
-  AppendErrorLog("Portiva: ERROR # " + ErrorLogNumber(errCode) + " in Line" +
-                 ErrorLogNumber(lineCode) + " ON " + DoorClock().DateText() + " AT " +
-                 DoorClock().TimeText());
+  AppendErrorLog(ErrorLogLine(errCode, lineCode));
   if (rt.TheLine && rt.PortOpen) {
     rt.TheLine->Close();
     rt.PortOpen = false;
   }
-  throw ProgramExit{1};
+  throw ProgramExit{kExitRunTimeError};
 }
 
 }  // namespace glintra

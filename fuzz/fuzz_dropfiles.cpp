@@ -103,6 +103,7 @@ void ReadAndWrite(const std::string& path) {
   } catch (const glintra::DropFileMissing&) {
   } catch (const glintra::SilentEnd&) {
   } catch (const glintra::PcboardSysTooShort&) {
+  } catch (const glintra::DamagedDropFile&) {
   } catch (const glintra::UnknownDropFileKind&) {
     __builtin_trap();  // every name used here has a reader and a writer rule
   } catch (const glintra::RunTimeError&) {

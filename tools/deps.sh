@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, or,
 # when not run as root, prints the line that would.
 set -e
-PKGS="cmake make g++ pkg-config python3 libncurses-dev libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev ansilove clang libclang-rt-14-dev strace"
+PKGS="cmake make g++ pkg-config python3 libncurses-dev libgtest-dev libgmock-dev libvterm-dev libtelnet-dev telnet libbenchmark-dev ansilove clang libclang-rt-14-dev strace"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -53,6 +53,9 @@ void ReadDropFile(DoorSession& s, const DateTime& now) {
     case 10:
       ReadTribbsSys(s, now);
       return;
+    case 11:
+      ReadDoor32Sys(s, now);
+      return;
     default:
       throw UnknownDropFileKind{};
   }
@@ -88,6 +91,8 @@ void WriteDropFile(DoorSession& s, const DateTime& now) {
     case 10:
       WriteTribbsSys(s);
       return;
+    case 11:
+      return;  // DOOR32.SYS is only read: no BBS reads it back
     default:
       throw UnknownDropFileKind{};
   }

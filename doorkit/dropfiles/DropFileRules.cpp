@@ -157,6 +157,7 @@ constexpr KindByName kKindsAfterDorinfo[] = {
     {"USERINFO.DAT", 8},
     {"GTUSER.BBS", 9},
     {"TRIBBS.SYS", 10},
+    {"DOOR32.SYS", 11},
 };
 
 bool EndsWith(std::string_view text, std::string_view ending) {

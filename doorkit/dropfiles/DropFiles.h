@@ -7,6 +7,8 @@
 //   DropFileMissing     - CheckDropFileExists found no file (line code)
 //   SilentEnd           - PCBOARD.SYS with an empty connect speed
 //   PcboardSysTooShort  - the PCBOARD.SYS beside USERS.SYS is under 128 bytes
+//   DamagedDropFile     - a DOOR32.SYS that cannot be read as one (line code,
+//                         error number)
 //   UnknownDropFileKind - EndSession with a kind that has no writer rule
 //   RunTimeError        - everything else (with its number; line code 0)
 #pragma once
@@ -25,10 +27,15 @@ struct DropFileMissing {
 struct SilentEnd {};
 struct PcboardSysTooShort {};
 struct UnknownDropFileKind {};
+struct DamagedDropFile {
+  int LineCode;
+  int ErrorNumber;  // 13 a number that is not one, 62 too short
+};
 
 // The kind StartSession picks for an upper-cased, trimmed drop-file path:
 // 1 PCBOARD.SYS, 2 USERS.SYS, 3 DOOR.SYS, 4 CALLINFO.BBS, 6 DORINFOx.DEF,
-// 7 SFDOORS.DAT, 8 USERINFO.DAT, 9 GTUSER.BBS, 10 TRIBBS.SYS; 0 for none.
+// 7 SFDOORS.DAT, 8 USERINFO.DAT, 9 GTUSER.BBS, 10 TRIBBS.SYS, 11 DOOR32.SYS;
+// 0 for none.
 int DropFileKindForPath(std::string_view upperPath);
 
 // Reads the drop file s.DropFilePath names (for USERINFO.DAT: the DOOR.SYS
@@ -36,7 +43,7 @@ int DropFileKindForPath(std::string_view upperPath);
 // ComPort, ComPortText and Node from the configuration file already.
 void ReadDropFile(DoorSession& s, const DateTime& now);
 
-// Writes the drop file of s.DropFileKind back (kinds 5 and 9: nothing).
+// Writes the drop file of s.DropFileKind back (kinds 5, 9 and 11: nothing).
 // The time values (TimeLeft, MinutesOnline) must be up to date.
 void WriteDropFile(DoorSession& s, const DateTime& now);
 
@@ -62,5 +69,6 @@ void ReadUserinfoDat(DoorSession& s, const DateTime& now);
 void WriteUserinfoDat(DoorSession& s);
 void ReadTribbsSys(DoorSession& s, const DateTime& now);
 void WriteTribbsSys(DoorSession& s);
+void ReadDoor32Sys(DoorSession& s, const DateTime& now);
 
 }  // namespace glintra

@@ -1,7 +1,12 @@
 // The line to the caller: the serial kit's operations on Linux.
 //   - standard streams (the BBS's own I/O layer in place of a FOSSIL driver),
 //   - a serial device with termios and the modem lines,
+//   - a connected socket, with or without telnet,
 //   - an inactive line (port 0).
+// Output to the caller goes through a bounded queue: a send writes what the
+// caller takes at once and waits only while the queue is full, in slices of
+// the door's clock, running the send watch at every slice. A caller who
+// takes nothing for kCallerStallSeconds counts as gone (carrier lost).
 // Carrier loss raised inside a call is recorded and handed to the carrier
 // handler after that call returns, by the caller of the kit (DeliverCarrier).
 #pragma once
@@ -12,6 +17,12 @@
 #include <string_view>
 
 namespace glintra {
+
+class Clock;
+
+// A caller who takes no byte of pending output for this long (seconds of the
+// door's clock) has gone: the line reports carrier loss.
+constexpr int kCallerStallSeconds = 60;
 
 class Line {
  public:
@@ -24,6 +35,28 @@ class Line {
   virtual bool NoCarrier() = 0;                   // CommNoCarrier
   virtual void SendString(std::string_view) = 0;  // stops and raises carrier loss when down
   virtual int PollFd() const = 0;                 // descriptor to wait on, -1 for none
+
+  // The caller's window as the telnet client last told it (NAWS); false
+  // when the line has no such report.
+  virtual bool WindowSize(int& /*columns*/, int& /*rows*/) const { return false; }
+
+  // The clock that times the waits for output and the stall limit (the
+  // machine's clock until one is set; it must outlive the line).
+  virtual void SetClock(Clock* /*clock*/) {}
+  // Run at every slice of a send that waits for room in a full queue, so
+  // that the door's time and inactivity limits still act. It may throw to
+  // end the program; it is never run from inside itself.
+  virtual void SetSendWatch(std::function<void()> /*watch*/) {}
+  // From now on a send never waits: what does not fit the queue is dropped.
+  // For the way out, which must not hang on a caller who stopped reading.
+  virtual void SendWithoutWaiting() {}
+  // Bytes queued that the caller has not taken yet, and the descriptor to
+  // wait on (POLLOUT) for room to write them (-1 for none).
+  virtual bool OutputPending() const { return false; }
+  virtual int OutputFd() const { return -1; }
+  // Writes what the caller takes now, without waiting; a stall past the
+  // limit counts as carrier lost (raised by the next call that looks).
+  virtual void DrainOutput() {}
 
   // The carrier-lost notification.
   void SetCarrierHandler(std::function<void()> handler) { handler_ = std::move(handler); }
@@ -54,6 +87,35 @@ std::unique_ptr<Line> OpenStdioLine(int& fossilStatus);
 // carrier from CD (a device without modem lines has carrier until hang-up).
 // Throws RunTimeError when the device cannot be opened.
 std::unique_ptr<Line> OpenSerialLine(int port, int irq);
+
+// DOOR32.SYS comm type 1: fd is an inherited descriptor of a serial device
+// the BBS has open. Handled as OpenSerialLine handles its device (settings
+// remembered and put back, carrier from CD), but never opened or closed
+// here. Throws RunTimeError 52 when fd is not open.
+std::unique_ptr<Line> OpenSerialLineOnFd(int fd);
+
+// The caller on a connected stream socket (inherited from the BBS or made by
+// ConnectLoopback). With Telnet the door offers WILL ECHO and WILL
+// SUPPRESS-GO-AHEAD, accepts BINARY both ways and NAWS, refuses every other
+// option; commands and subnegotiations never reach the input, IAC IAC is
+// 0xFF, CR NUL and CR LF are one CR, and 0xFF is doubled on output. Carrier
+// is lost on end of file, a reset, a broken pipe, POLLHUP or POLLERR.
+// Throws RunTimeError 52 when fd is not an open socket.
+struct SocketLineOptions {
+  bool Telnet = true;
+};
+std::unique_ptr<Line> OpenSocketLine(int fd, const SocketLineOptions& options);
+
+// A socket connected to 127.0.0.1:port (close-on-exec). Throws RunTimeError:
+// 52 for a port outside 1-65535, else the number of the failure's errno.
+int ConnectLoopback(int port);
+
+// The caller's terminal speaks UTF-8: bytes sent go out as the UTF-8 of
+// their code page 437 glyphs (the local screen's table; NUL, BEL, BS, TAB,
+// LF, FF, CR and ESC stay as they are), and UTF-8 received comes in as code
+// page 437 (characters it lacks and malformed bytes are dropped; a sequence
+// split over reads waits for its end).
+std::unique_ptr<Line> WithUtf8(std::unique_ptr<Line> inner);
 
 // Port 0: sends nothing, receives nothing, carrier present.
 std::unique_ptr<Line> MakeInactiveLine();

@@ -40,7 +40,10 @@ termios LineSettings(termios t) {
 
 class SerialLine : public FdLine {
  public:
-  SerialLine(int fd, std::string device) : FdLine(fd, fd), fd_(fd), device_(std::move(device)) {
+  // ownsFd: the line opened the device and closes it again; an inherited
+  // descriptor stays open for the BBS.
+  SerialLine(int fd, std::string device, bool ownsFd)
+      : FdLine(fd, fd), fd_(fd), device_(std::move(device)), ownsFd_(ownsFd) {
     terminal_ = tcgetattr(fd_, &found_) == 0;
     hasModem_ = ioctl(fd_, TIOCMGET, &foundModem_) == 0;
     if (terminal_) {
@@ -55,12 +58,13 @@ class SerialLine : public FdLine {
 
   void Close() override {
     if (Closed()) return;
+    FinishOutput();
     MarkClosed();
     if (terminal_) {
       RestoreTerminal(fd_, Restored(), hasModem_, foundModem_);
       ForgetTerminal(remembered_);
     }
-    close(fd_);
+    if (ownsFd_) close(fd_);
   }
 
  protected:
@@ -83,6 +87,7 @@ class SerialLine : public FdLine {
  private:
   int fd_;
   std::string device_;
+  bool ownsFd_;
   termios found_{};
   bool terminal_ = false;
   bool hasModem_ = false;
@@ -112,7 +117,16 @@ std::unique_ptr<Line> OpenSerialLine(int port, int /*irq: the kernel owns interr
     fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowFileError(errno, device);
-  return std::make_unique<SerialLine>(fd, std::move(device));
+  return std::make_unique<SerialLine>(fd, std::move(device), true);
+}
+
+std::unique_ptr<Line> OpenSerialLineOnFd(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFL) < 0) {
+    throw RunTimeError(52, 0, "descriptor " + std::to_string(fd) + " is not open");
+  }
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);  // a sysop's shell does not get the caller's line
+  return std::make_unique<SerialLine>(fd, "descriptor " + std::to_string(fd), false);
 }
 
 std::unique_ptr<Line> MakeInactiveLine() { return std::make_unique<InactiveLine>(); }

@@ -54,6 +54,7 @@ class StdioLine : public FdLine {
 
   void Close() override {
     if (Closed()) return;
+    FinishOutput();
     MarkClosed();
     if (raw_) RestoreTerminal(STDIN_FILENO, found_, false, 0);
     ForgetTerminal(remembered_);

@@ -1,6 +1,7 @@
 // The framework end to end: a small door built on it runs on pseudo-
 // terminals the way a BBS starts it, and the tests read the sysop's and the
 // caller's screens through a terminal emulator and the files on disk.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -126,8 +127,11 @@ TEST_P(DoorStartTest, NoConfigurationFile) {
   EXPECT_EQ(door.Screen().CharAt(8, 20), U'#');
   EXPECT_EQ(door.Screen().Bg(8, 20), 4);
   EXPECT_TRUE(door.Screen().Blink(8, 20));
-  EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_FALSE(dir.Exists("PORTIVA.ERR"));
+  // Not a success: exit code 3 and a line for the sysop.
+  EXPECT_EQ(door.WaitExit(), 3);
+  EXPECT_THAT(dir.Read("PORTIVA.ERR"),
+              ::testing::MatchesRegex("Portiva: ERROR #  64  in Line 2  ON "
+                                      "[0-9]{2}-[0-9]{2}-[0-9]{4} AT [0-9:]{8}\r\n"));
 }
 
 TEST_P(DoorStartTest, UnknownDropFileName) {
@@ -139,7 +143,9 @@ TEST_P(DoorStartTest, UnknownDropFileName) {
   EXPECT_TRUE(
       door.WaitForText("Configuration error!  You must specify the path to one of the following:"));
   EXPECT_TRUE(door.WaitForText("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
-  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.WaitExit(), 3);
+  EXPECT_THAT(dir.Read("PORTIVA.ERR"),
+              ::testing::HasSubstr("Portiva: ERROR #  64  in Line 3  ON "));
 }
 
 TEST_P(DoorStartTest, MissingDoorSysIsReportedAndLogged) {

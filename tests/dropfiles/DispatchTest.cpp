@@ -84,14 +84,14 @@ TEST(DispatchTest, ReadsByNameAndWritesByKind) {
 
 TEST(DispatchTest, KindsWithoutAWriter) {
   TempDir dir;
-  for (int kind : {5, 9}) {
+  for (int kind : {5, 9, 11}) {
     DoorSession s;
     s.DropFileKind = kind;
-    s.DropFilePath = dir / "GTUSER.BBS";
+    s.DropFilePath = dir / (kind == 11 ? "DOOR32.SYS" : "GTUSER.BBS");
     EXPECT_NO_THROW(WriteDropFile(s, TenPast10()));
   }
   EXPECT_TRUE(dir.Names().empty());
-  for (int kind : {0, -1, 11}) {
+  for (int kind : {0, -1, 12}) {
     SCOPED_TRACE(kind);
     DoorSession s;
     s.DropFileKind = kind;

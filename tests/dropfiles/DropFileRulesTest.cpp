@@ -31,7 +31,9 @@ TEST(DropFileRulesTest, KindForPath) {
       {"CHAIN.TXT", 0},
       {"", 0},
       {"DOOR.SYS.BAK", 0},
-      {"DOOR32.SYS", 0},
+      {"DOOR32.SYS", 11},
+      {"/sbbs/node1/door32.sys", 11},
+      {"DOOR32.SYS.OLD", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

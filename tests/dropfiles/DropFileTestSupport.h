@@ -64,6 +64,7 @@ inline void ExpectEveryCutReadsOrStops(const std::string& path, const std::strin
     } catch (const SilentEnd&) {
     } catch (const PcboardSysTooShort&) {
     } catch (const DropFileMissing&) {
+    } catch (const DamagedDropFile&) {
     } catch (const RunTimeError&) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << "unexpected exception: " << e.what();

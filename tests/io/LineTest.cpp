@@ -61,37 +61,6 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-// Up to n bytes that fd delivers within a few seconds.
-std::string ReadFd(int fd, size_t n) {
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[512];
-    ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
-    if (r <= 0) break;
-    got.append(buf, static_cast<size_t>(r));
-  }
-  return got;
-}
-
-// Up to n bytes that the line delivers within a few seconds.
-std::string ReadLine(Line& line, size_t n) {
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
-    if (!line.CharReady()) {
-      if (line.PollFd() < 0) break;
-      pollfd p{line.PollFd(), POLLIN, 0};
-      poll(&p, 1, 100);
-      continue;
-    }
-    got += static_cast<char>(line.ReadChar());
-  }
-  return got;
-}
-
 // Every byte value, without the two the XON/XOFF handshake takes for itself.
 std::string AllBytes(bool withFlowControl) {
   std::string bytes;

@@ -1,0 +1,93 @@
+#include "Telnet.h"
+
+#include <libtelnet.h>
+
+namespace glintra {
+
+namespace {
+
+// What the door agrees to: ECHO and SUPPRESS-GO-AHEAD on its side (it
+// offers both), BINARY both ways, NAWS and SUPPRESS-GO-AHEAD from the
+// caller. libtelnet refuses every option not listed, and the caller's own
+// ECHO, so the terminal never echoes what the door echoes already.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+Telnet::Telnet(std::function<void(std::string_view)> send) : send_(std::move(send)) {
+  telnet_ = telnet_init(kOptions, &Telnet::OnEvent, 0, this);
+}
+
+Telnet::~Telnet() {
+  if (telnet_ != nullptr) telnet_free(telnet_);
+}
+
+void Telnet::Start() {
+  if (telnet_ == nullptr) return;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+void Telnet::Receive(const char* data, size_t size, std::string& out) {
+  if (telnet_ == nullptr) return;
+  out_ = &out;
+  telnet_recv(telnet_, data, size);
+  out_ = nullptr;
+}
+
+void Telnet::Send(std::string_view text) {
+  if (telnet_ != nullptr && !text.empty()) telnet_send(telnet_, text.data(), text.size());
+}
+
+bool Telnet::WindowSize(int& columns, int& rows) const {
+  if (columns_ <= 0 || rows_ <= 0) return false;
+  columns = columns_;
+  rows = rows_;
+  return true;
+}
+
+void Telnet::OnEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
+  auto* me = static_cast<Telnet*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      me->Data(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      me->send_(std::string_view(event->data.buffer, event->data.size));
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      me->Subnegotiation(event->sub.telopt, event->sub.buffer, event->sub.size);
+      break;
+    default:
+      break;  // commands, answers, warnings: nothing for the door
+  }
+}
+
+// The Enter key of a telnet client comes as CR NUL or CR LF: one CR here.
+void Telnet::Data(const char* data, size_t size) {
+  if (out_ == nullptr) return;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (afterCr_ && (c == '\0' || c == '\n')) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = c == '\r';
+    *out_ += c;
+  }
+}
+
+void Telnet::Subnegotiation(unsigned char option, const char* data, size_t size) {
+  if (option != TELNET_TELOPT_NAWS || size < 4) return;
+  const auto byte = [data](size_t i) { return static_cast<unsigned char>(data[i]); };
+  columns_ = byte(0) << 8 | byte(1);
+  rows_ = byte(2) << 8 | byte(3);
+}
+
+}  // namespace glintra

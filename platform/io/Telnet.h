@@ -1,0 +1,46 @@
+// The telnet side of a socket line, over libtelnet: the door's option
+// offers and answers, commands and subnegotiations taken out of what the
+// caller sends, CR NUL and CR LF made one CR, IAC doubled on the way out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace glintra {
+
+class Telnet {
+ public:
+  // send receives every byte for the wire: escaped data and the door's
+  // own negotiation.
+  explicit Telnet(std::function<void(std::string_view)> send);
+  ~Telnet();
+  Telnet(const Telnet&) = delete;
+  Telnet& operator=(const Telnet&) = delete;
+
+  // Sends the door's offers: WILL ECHO, WILL SUPPRESS-GO-AHEAD.
+  void Start();
+  // Bytes from the wire; the caller's data is appended to out.
+  void Receive(const char* data, size_t size, std::string& out);
+  // Data for the caller, escaped.
+  void Send(std::string_view text);
+  // The last NAWS report; false before one with both sizes arrived.
+  bool WindowSize(int& columns, int& rows) const;
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Data(const char* data, size_t size);
+  void Subnegotiation(unsigned char option, const char* data, size_t size);
+
+  std::function<void(std::string_view)> send_;
+  telnet_t* telnet_ = nullptr;
+  std::string* out_ = nullptr;  // where Receive puts data meanwhile
+  bool afterCr_ = false;        // the last data byte was CR
+  int columns_ = 0;
+  int rows_ = 0;
+};
+
+}  // namespace glintra

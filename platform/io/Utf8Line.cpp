@@ -1,0 +1,170 @@
+// A line to a caller whose terminal speaks UTF-8: code page 437 out as the
+// UTF-8 of the glyphs the local screen shows, UTF-8 in as code page 437.
+// Nothing above the line knows the difference.
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "Cp437.h"
+#include "Line.h"
+
+namespace glintra {
+
+namespace {
+
+// Bytes the local screen's interpreter acts on rather than draws: they go
+// out as themselves, so the caller's terminal acts on them too.
+bool IsControl(unsigned char b) {
+  switch (b) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
+    case 0x1B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// UTF-8 decoding one byte at a time. A character completes when its last
+// byte arrives; malformed bytes (stray continuations, overlong forms,
+// surrogates, leads that cannot start a character) are dropped.
+class Utf8Decoder {
+ public:
+  // The code point b completes, or -1 when none (yet).
+  long Feed(unsigned char b) {
+    if (need_ > 0) {
+      if ((b & 0xC0) == 0x80 && b >= low_ && b <= high_) {
+        code_ = code_ << 6 | (b & 0x3F);
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (--need_ == 0) return static_cast<long>(code_);
+        return -1;
+      }
+      need_ = 0;  // the sequence broke off: b starts afresh
+    }
+    if (b < 0x80) return b;
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+      code_ = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      code_ = b & 0x0F;
+      if (b == 0xE0) low_ = 0xA0;   // no overlong forms
+      if (b == 0xED) high_ = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      code_ = b & 0x07;
+      if (b == 0xF0) low_ = 0x90;
+      if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
+    }
+    return -1;
+  }
+  void Reset() { need_ = 0; }
+
+ private:
+  int need_ = 0;
+  unsigned long code_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
+};
+
+class Utf8Line : public Line {
+ public:
+  explicit Utf8Line(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {
+    // Losses of the inner line are handed on by this line's own event.
+    inner_->SetCarrierHandler([this] { RaiseCarrierLost(); });
+    inner_->EnableCarrierEvent(true);
+  }
+  ~Utf8Line() override { inner_->SetCarrierHandler(nullptr); }
+
+  void Close() override {
+    inner_->Close();
+    Pass();
+  }
+  void Flush() override {
+    inner_->Flush();
+    Pass();
+    ready_.clear();
+    decoder_.Reset();
+  }
+  bool CharReady() override {
+    Pump();
+    return !ready_.empty();
+  }
+  int ReadChar() override {
+    Pump();
+    if (ready_.empty()) return 0;
+    const unsigned char b = ready_.front();
+    ready_.pop_front();
+    return b;
+  }
+  bool NoCarrier() override {
+    const bool down = inner_->NoCarrier();
+    Pass();
+    return down;
+  }
+  void SendString(std::string_view text) override {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80 && (b >= 0x20 || IsControl(b)) && b != 0x7F) {
+        out += c;
+      } else {
+        AppendUtf8(out, Cp437ToUnicode(b));
+      }
+    }
+    inner_->SendString(out);
+    Pass();
+  }
+  int PollFd() const override { return inner_->PollFd(); }
+  bool WindowSize(int& columns, int& rows) const override {
+    return inner_->WindowSize(columns, rows);
+  }
+  void SetClock(Clock* clock) override { inner_->SetClock(clock); }
+  void SetSendWatch(std::function<void()> watch) override {
+    inner_->SetSendWatch(std::move(watch));
+  }
+  void SendWithoutWaiting() override { inner_->SendWithoutWaiting(); }
+  bool OutputPending() const override { return inner_->OutputPending(); }
+  int OutputFd() const override { return inner_->OutputFd(); }
+  void DrainOutput() override {
+    inner_->DrainOutput();
+    Pass();
+  }
+
+ private:
+  // Decodes what the inner line holds until a character is complete.
+  void Pump() {
+    while (ready_.empty() && inner_->CharReady()) {
+      const long code = decoder_.Feed(static_cast<unsigned char>(inner_->ReadChar()));
+      if (code < 0) continue;
+      if (code < 0x80) {
+        ready_.push_back(static_cast<unsigned char>(code));
+        continue;
+      }
+      const int b = UnicodeToCp437(static_cast<char32_t>(code));
+      if (b >= 0) ready_.push_back(static_cast<unsigned char>(b));
+    }
+    Pass();
+  }
+  void Pass() { inner_->DeliverCarrier(); }
+
+  std::unique_ptr<Line> inner_;
+  Utf8Decoder decoder_;
+  std::deque<unsigned char> ready_;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> WithUtf8(std::unique_ptr<Line> inner) {
+  return std::make_unique<Utf8Line>(std::move(inner));
+}
+
+}  // namespace glintra

@@ -1,0 +1,250 @@
+// How today's BBSes start the real glintdoor: options in front of the
+// historic words, in the orders BBSes pass them, with paths that hold blanks
+// and the letters LOCAL; what is refused and how the sysop learns of it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "GlintDoorFixture.h"
+
+namespace glintra {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+enum class Outcome { Caller, Local, Exit };
+
+struct StartCase {
+  const char* what;
+  std::vector<std::string> args;  // "{dir}" stands for the gallery directory
+  Outcome outcome;
+  int exitCode = 0;
+  const char* logLine = "";  // what PORTIVA.ERR holds between "ERROR # " and " ON "
+};
+
+class GlintDoorStartTest : public GlintDoorTest {
+ protected:
+  std::string Fill(const std::string& arg) {
+    std::string out = arg;
+    const size_t at = out.find("{dir}");
+    if (at != std::string::npos) out.replace(at, 5, dir_.Path());
+    return out;
+  }
+
+  void Run(const std::vector<std::string>& args, bool local) {
+    PtyProgram::Options options;
+    options.argv = {GLINTDOOR_PATH};
+    for (const std::string& a : args) options.argv.push_back(Fill(a));
+    options.cwd = dir_.Path();
+    options.env["GLINTRA_CLOCK"] = kClock;
+    options.env["GLINTRA_CONSOLE"] = "";
+    if (local) {
+      options.env["TERM"] = "xterm";
+      options.env["LANG"] = "C.UTF-8";
+      options.input = VtScreen::Input::Utf8;
+    }
+    door_ = std::make_unique<PtyProgram>(options);
+  }
+
+  // Title, menu, quit: the visit of a caller or of the sysop at the console.
+  void WalkOutOfTheDoor() {
+    ASSERT_TRUE(door_->WaitForText("Press (ENTER) to Continue")) << Screen().Dump();
+    door_->Send("\r");
+    ASSERT_TRUE(door_->WaitForText("M a i n  M e n u")) << Screen().Dump();
+    door_->Settle(300);
+    door_->Send("Q");
+    ASSERT_TRUE(door_->WaitForText("Thank you for playing!")) << Screen().Dump();
+    door_->Send("\r");
+    EXPECT_EQ(door_->WaitExit(), 0);
+  }
+};
+
+TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
+  const std::string doorSys = DoorSys("Jane Caller", "GR");
+  const std::string noPort = [&] {
+    std::string text = doorSys;
+    text.replace(0, 5, "COM0:");
+    return text;
+  }();
+  const StartCase cases[] = {
+      {"the historic words", {"GLINTRA.CFG", "/FD"}, Outcome::Caller},
+      {"interrupt words before and after", {"GLINTRA.CFG", "/5", "/FD", "%IRQ%"}, Outcome::Caller},
+      {"an option before the words", {"--node", "2", "GLINTRA.CFG", "/FD"}, Outcome::Caller},
+      {"configuration under /usr/local",
+       {"{dir}/usr/local/glintra/node1.cfg", "/FD"},
+       Outcome::Caller},
+      {"configuration in LOCALBBS", {"{dir}/LOCALBBS/node1.cfg", "/fd"}, Outcome::Caller},
+      {"--dropfile with a blank in the path",
+       {"--dropfile", "{dir}/node 1/DOOR.SYS"},
+       Outcome::Caller},
+      {"-D under /usr/local with --node",
+       {"-D", "{dir}/usr/local/bbs/door.sys", "-N", "3"},
+       Outcome::Caller},
+      {"--dropfile=, then /FD", {"--dropfile={dir}/LOCALBBS/DOOR.SYS", "/FD"}, Outcome::Caller},
+      {"--dropfile and a configuration file",
+       {"-D", "{dir}/node 1/DOOR.SYS", "GLINTRA.CFG"},
+       Outcome::Caller},
+      {"names given as options",
+       {"--bbs", "The Local Board", "--sysop", "Sam Local", "-D", "{dir}/node 1/DOOR.SYS"},
+       Outcome::Caller},
+      {"a drop file naming no port, /FD", {"NOPORT.CFG", "/FD"}, Outcome::Caller},
+      {"a drop file naming no port, --dropfile",
+       {"--dropfile", "{dir}/noport/DOOR.SYS"},
+       Outcome::Caller},
+      {"LOCAL", {"LOCAL"}, Outcome::Local},
+      {"local in lower case after the file", {"GLINTRA.CFG", "local"}, Outcome::Local},
+      {"--local", {"--local"}, Outcome::Local},
+      {"-L with a drop file", {"-L", "--dropfile", "{dir}/node 1/DOOR.SYS"}, Outcome::Local},
+      {"an option after the words",
+       {"GLINTRA.CFG", "/FD", "--dropfile", "x"},
+       Outcome::Exit,
+       2,
+       " 2  in Line 1 "},
+      {"an unknown option", {"--bogus", "GLINTRA.CFG"}, Outcome::Exit, 2, " 2  in Line 1 "},
+      {"an option without its value", {"--node"}, Outcome::Exit, 2, " 2  in Line 1 "},
+      {"a node that is no number",
+       {"--node", "two", "GLINTRA.CFG", "/FD"},
+       Outcome::Exit,
+       2,
+       " 2  in Line 1 "},
+      {"--socket and --connect",
+       {"--socket", "3", "--connect", "2323"},
+       Outcome::Exit,
+       2,
+       " 2  in Line 1 "},
+      {"--socket on a terminal",
+       {"--socket", "0", "-D", "{dir}/node 1/DOOR.SYS"},
+       Outcome::Exit,
+       2,
+       " 52  in Line 1 "},
+      {"no configuration file", {}, Outcome::Exit, 3, " 64  in Line 2 "},
+      // As ever, the first word names the configuration file.
+      {"only /FD", {"/FD"}, Outcome::Exit, 1, " 53  in Line 0 "},
+      {"a drop file of no known name",
+       {"--dropfile", "{dir}/CHAIN.TXT"},
+       Outcome::Exit,
+       3,
+       " 64  in Line 3 "},
+      {"a damaged DOOR32.SYS",
+       {"--dropfile", "{dir}/bad/door32.sys"},
+       Outcome::Exit,
+       4,
+       " 13  in Line 35 "},
+      {"a DOOR32.SYS socket that is not there, no /FD",
+       {"DOOR32.CFG"},
+       Outcome::Exit,
+       4,
+       " 52  in Line 35 "},
+      {"a missing drop file",
+       {"--dropfile", "{dir}/none/DOOR.SYS"},
+       Outcome::Exit,
+       1,
+       " 53  in Line 30 "},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("node 1/DOOR.SYS", doorSys);
+    dir_.Write("LOCALBBS/DOOR.SYS", doorSys);
+    dir_.Write("usr/local/bbs/door.sys", doorSys);
+    dir_.Write("noport/DOOR.SYS", noPort);
+    dir_.Write("DOOR.SYS", doorSys);
+    dir_.Write("usr/local/glintra/node1.cfg",
+               dir_.Path() + "/usr/local/bbs/door.sys\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("LOCALBBS/node1.cfg",
+               dir_.Path() + "/LOCALBBS/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("NOPORT.CFG", dir_.Path() + "/noport/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("DOOR32.CFG", dir_.Path() + "/good/door32.sys\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("good/door32.sys",
+               "2\r\n999\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n9\r\n1\r\n1\r\n");
+    dir_.Write("bad/door32.sys",
+               "TELNET\r\n5\r\n38400\r\nX\r\n1\r\nJo\r\njo\r\n1\r\n1\r\n1\r\n1\r\n");
+    std::remove(dir_.File("PORTIVA.ERR").c_str());
+    Gallery({"ONE"});
+
+    Run(c.args, c.outcome == Outcome::Local);
+    if (c.outcome == Outcome::Exit) {
+      EXPECT_EQ(door_->WaitExit(), c.exitCode) << Screen().Dump();
+      EXPECT_THAT(dir_.Read("PORTIVA.ERR"),
+                  MatchesRegex(std::string("Portiva: ERROR # ") + c.logLine +
+                               " ON [0-9]{2}-[0-9]{2}-[0-9]{4} AT [0-9:]{8}\r\n"));
+      continue;
+    }
+    WalkOutOfTheDoor();
+    EXPECT_FALSE(dir_.Exists("PORTIVA.ERR")) << dir_.Read("PORTIVA.ERR");
+    // Which drop file went back tells whose session it was: a caller's is
+    // written back (the date of the last call in dashes), a local one never.
+    const bool backInNode1 = dir_.Read("node 1/DOOR.SYS") != doorSys;
+    const bool backElsewhere = dir_.Read("usr/local/bbs/door.sys") != doorSys ||
+                               dir_.Read("LOCALBBS/DOOR.SYS") != doorSys ||
+                               dir_.Read("DOOR.SYS") != doorSys ||
+                               dir_.Read("noport/DOOR.SYS") != noPort;
+    if (c.outcome == Outcome::Local) {
+      EXPECT_FALSE(backInNode1 || backElsewhere);
+      EXPECT_TRUE(door_->WaitForText("Returning you to DOS", 1000)) << Screen().Dump();
+    } else {
+      EXPECT_TRUE(backInNode1 || backElsewhere) << "no drop file written back";
+    }
+  }
+}
+
+TEST_F(GlintDoorStartTest, AnUnwritableLogGoesToStderrUnlessThatIsTheCaller) {
+  // PORTIVA.ERR cannot be written (a directory stands in its place).
+  ASSERT_EQ(mkdir(dir_.File("PORTIVA.ERR").c_str(), 0755), 0);
+  std::remove(dir_.File("DOOR.SYS").c_str());
+  const struct {
+    const char* what;
+    std::string command;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {"bad option", "exec \"" GLINTDOOR_PATH "\" --bogus 2>err.txt", 2, " 2  in Line 1 "},
+      {"missing drop file", "exec \"" GLINTDOOR_PATH "\" GLINTRA.CFG /FD 2>err.txt", 1,
+       " 53  in Line 30 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyProgram::Options options;
+    options.argv = {"/bin/sh", "-c", c.command};
+    options.cwd = dir_.Path();
+    options.env = {{"GLINTRA_CLOCK", kClock}, {"GLINTRA_CONSOLE", ""}};
+    door_ = std::make_unique<PtyProgram>(options);
+    EXPECT_EQ(door_->WaitExit(), c.exitCode);
+    EXPECT_THAT(dir_.Read("err.txt"),
+                MatchesRegex("(.|\n)*glintdoor: Portiva: ERROR # " + std::string(c.line) +
+                             " ON [0-9-]{10} AT [0-9:]{8}\n"));
+  }
+  // Stderr on the caller's own terminal: the caller sees no log line.
+  Launch(kClock);
+  EXPECT_EQ(door_->WaitExit(), 1);
+  door_->Settle(50, 500);
+  EXPECT_EQ(door_->Raw().find("Portiva"), std::string::npos);
+}
+
+TEST_F(GlintDoorStartTest, HelpAndVersionPrintAndTouchNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{"--version"}, "glintdoor (Glintra) 1.0.0"},
+      {{"-V", "GLINTRA.CFG", "/FD"}, "glintdoor (Glintra) 1.0.0"},
+      {{"--help"}, "--dropfile PATH"},
+      {{"-h", "--node", "1"}, "Exit codes: 0 an orderly end"},
+  };
+  const std::vector<std::string> before = dir_.Names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Run(c.args, false);
+    EXPECT_EQ(door_->WaitExit(), 0);
+    door_->Settle(50, 500);
+    EXPECT_THAT(door_->Raw(), HasSubstr(c.text));
+    EXPECT_THAT(door_->Raw(), ::testing::Not(HasSubstr("\x1b[")));  // the screen never switched
+    EXPECT_EQ(dir_.Names(), before);
+  }
+}
+
+}  // namespace
+}  // namespace glintra
