@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "Console.h"
 #include "DoorSession.h"
+#include "KeyDecoder.h"
 #include "Line.h"
 #include "ScreenModel.h"
 
@@ -29,11 +30,15 @@ struct ProgramExit {
 };
 
 // What the framework owns besides the session record.
+// The decoder for the caller's keys, set up for the caller's side.
+KeyDecoder MakeCallerKeyDecoder();
+
 struct DoorRuntime {
   ScreenModel Local;                    // the sysop's local screen
   std::unique_ptr<Clock> TheClock;      // never null after RunDoor began
   std::unique_ptr<Line> TheLine;        // null until the port is opened
   std::unique_ptr<Console> TheConsole;  // null: no sysop console
+  KeyDecoder CallerKeys = MakeCallerKeyDecoder();
   std::string RawCommandLine;           // upper case, as received
   bool LocalCommand = false;            // "LOCAL" on the command line
   bool PortOpen = false;
