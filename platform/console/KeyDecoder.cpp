@@ -217,13 +217,13 @@ int KeyDecoder::PendingTimeout(int64_t nowMs) const {
 void KeyDecoder::Clear() {
   pending_.clear();
   keys_.clear();
-  skipping_ = false;
+  skipping_ = Skipping::No;
 }
 
 void KeyDecoder::Decode(int64_t nowMs) {
   const bool timedOut = nowMs - pendingSince_ >= waitMs_;
   // Bytes after a pause never continue an over-long sequence.
-  if (timedOut) skipping_ = false;
+  if (timedOut) skipping_ = Skipping::No;
   size_t at = 0;
   while (at < pending_.size()) {
     size_t used = DecodeOne(std::string_view(pending_).substr(at), timedOut);
@@ -236,7 +236,7 @@ void KeyDecoder::Decode(int64_t nowMs) {
 // Takes one key (or one dropped sequence) from the front of text; returns
 // the bytes used, 0 when they do not make a whole key yet.
 size_t KeyDecoder::DecodeOne(std::string_view text, bool timedOut) {
-  if (skipping_) {
+  if (skipping_ != Skipping::No) {
     size_t used = Skip(text);
     if (used > 0) return used;
   }
@@ -251,17 +251,19 @@ size_t KeyDecoder::DecodeOne(std::string_view text, bool timedOut) {
   return 1;
 }
 
-// The rest of an over-long sequence: its parameters and its final byte.
+// The rest of an over-long sequence: its parameters (the modifier digits of
+// SS3) and its final byte, as the sequence's own grammar has them.
 size_t KeyDecoder::Skip(std::string_view text) {
   size_t i = 0;
+  const bool csi = skipping_ == Skipping::Csi;
   while (i < text.size()) {
     unsigned char b = static_cast<unsigned char>(text[i]);
-    if (IsParameterOrIntermediate(b)) {
+    if (csi ? IsParameterOrIntermediate(b) : ((b >= '0' && b <= '9') || b == ';')) {
       ++i;
       continue;
     }
-    skipping_ = false;
-    if (IsFinal(b)) ++i;
+    skipping_ = Skipping::No;
+    if (csi ? IsFinal(b) : (b >= 0x20 && b <= 0x7E)) ++i;
     break;
   }
   return i;
@@ -324,7 +326,7 @@ size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
     const Extent e = SequenceExtent(text);
     if (e.state == Extent::Incomplete) {
       if (text.size() >= kMaxSequence) {
-        skipping_ = true;
+        skipping_ = second == '[' ? Skipping::Csi : Skipping::Ss3;
         return text.size();
       }
       if (!timedOut) return 0;
@@ -340,7 +342,9 @@ size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
     if (e.state == Extent::NotASequence) return e.length;  // dropped; the stray byte stays
     const std::string_view seq = text.substr(0, e.length);
     TerminalMouse m;
-    if (mouse_ && SgrMouse(seq, m)) {
+    if (seq.size() > kMaxSequence) {
+      // no key, however it ends
+    } else if (mouse_ && SgrMouse(seq, m)) {
       keys_.push_back({"", true, m});
     } else if (std::string key = Lookup(seq); !key.empty()) {
       Emit(std::move(key));
@@ -365,7 +369,9 @@ size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
     case AltKeys::Separate:
       break;
     case AltKeys::Dropped: {
+      // With the whole character that follows (a UTF-8 one may still be coming).
       size_t n = 1 + (utf8_ ? Utf8Length(static_cast<unsigned char>(second)) : 1);
+      if (text.size() < n && !timedOut) return 0;
       return std::min(n, text.size());
     }
   }

@@ -93,7 +93,8 @@ class KeyDecoder {
   bool dropUnfinished_ = false;
   bool mouse_ = false;
   bool ownTable_ = false;
-  bool skipping_ = false;  // inside an over-long sequence, up to its final byte
+  // Inside an over-long sequence, up to its final byte.
+  enum class Skipping { No, Csi, Ss3 } skipping_ = Skipping::No;
   std::vector<std::pair<std::string, std::string>> table_;
   std::string pending_;
   int64_t pendingSince_ = 0;
