@@ -369,6 +369,22 @@ size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
     case AltKeys::Separate:
       break;
     case AltKeys::Dropped: {
+      // Escape before a key sequence: the Escape goes, the key stays.
+      if (second == kEsc) {
+        const std::string_view rest = text.substr(1);
+        if (rest.size() < 2) return timedOut ? 2 : 0;
+        if (rest[1] == '[' || rest[1] == 'O') {
+          const Extent e = SequenceExtent(rest);
+          if (e.state == Extent::Incomplete && !timedOut && rest.size() < kMaxSequence) return 0;
+          TerminalMouse m;
+          if (e.state == Extent::Done && e.length <= kMaxSequence &&
+              (!Lookup(rest.substr(0, e.length)).empty() ||
+               (mouse_ && SgrMouse(rest.substr(0, e.length), m)))) {
+            return 1;
+          }
+        }
+        return 2;
+      }
       // With the whole character that follows (a UTF-8 one may still be coming).
       size_t n = 1 + (utf8_ ? Utf8Length(static_cast<unsigned char>(second)) : 1);
       if (text.size() < n && !timedOut) return 0;

@@ -235,7 +235,9 @@ TEST(KeyDecoderTest, WhatEscapeBeforeAnotherKeyStandsFor) {
       {"\x1bx", {Ext(0x2D)}, {"\x1b", "x"}, {}},
       {"\x1b" "1", {"\x1b", "1"}, {"\x1b", "1"}, {}},
       {"\x1b\r", {"\x1b", "\r"}, {"\x1b", "\r"}, {}},
-      {"\x1b\x1b[A", {"\x1b", Ext(0x48)}, {"\x1b", Ext(0x48)}, {"[", "A"}},
+      {"\x1b\x1b[A", {"\x1b", Ext(0x48)}, {"\x1b", Ext(0x48)}, {Ext(0x48)}},
+      {"\x1b\x1b[Ex", {"\x1b", "x"}, {"\x1b", "x"}, {"[", "E", "x"}},
+      {"\x1b\x1bx", {"\x1b", Ext(0x2D)}, {"\x1b", "\x1b", "x"}, {"x"}},
       {"\x1bxy", {Ext(0x2D), "y"}, {"\x1b", "x", "y"}, {"y"}},
   };
   for (const auto& c : cases) {
