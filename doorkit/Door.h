@@ -39,8 +39,8 @@ struct DoorRuntime {
   std::unique_ptr<Line> TheLine;        // null until the port is opened
   std::unique_ptr<Console> TheConsole;  // null: no sysop console
   KeyDecoder CallerKeys = MakeCallerKeyDecoder();
-  std::string RawCommandLine;           // upper case, as received
-  bool LocalCommand = false;            // "LOCAL" on the command line
+  std::string RawCommandLine;  // upper case, as received
+  bool LocalCommand = false;   // "LOCAL" on the command line
   bool PortOpen = false;
   bool CarrierGone = false;  // nothing more is sent once the caller is gone
   int PendingError = 0;      // a run-time error to log at shutdown

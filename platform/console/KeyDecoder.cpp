@@ -359,7 +359,8 @@ size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
   }
   switch (alt_) {
     case AltKeys::Extended: {
-      char upper = (second >= 'a' && second <= 'z') ? static_cast<char>(second - 'a' + 'A') : second;
+      char upper =
+          (second >= 'a' && second <= 'z') ? static_cast<char>(second - 'a' + 'A') : second;
       if (upper >= 'A' && upper <= 'Z') {
         Emit(Extended(kLetterScan[upper - 'A']));
         return 2;

@@ -209,7 +209,9 @@ TEST(KeyDecoderTest, Utf8CharactersBecomeCodePage437) {
        "a",
        {"\xc3", "a"}},  // broken sequence: bytes as they are
       {"\xc3\xa9\x1b[A", {"\x82", Ext(0x48)}},
-      {"\xe2\x98\xba" "a", {"a"}},  // the smiley's byte is Ctrl-A: no key
+      {"\xe2\x98\xba"
+       "a",
+       {"a"}},  // the smiley's byte is Ctrl-A: no key
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -233,7 +235,11 @@ TEST(KeyDecoderTest, WhatEscapeBeforeAnotherKeyStandsFor) {
     std::vector<std::string> extended, separate, dropped;
   } cases[] = {
       {"\x1bx", {Ext(0x2D)}, {"\x1b", "x"}, {}},
-      {"\x1b" "1", {"\x1b", "1"}, {"\x1b", "1"}, {}},
+      {"\x1b"
+       "1",
+       {"\x1b", "1"},
+       {"\x1b", "1"},
+       {}},
       {"\x1b\r", {"\x1b", "\r"}, {"\x1b", "\r"}, {}},
       {"\x1b\x1b[A", {"\x1b", Ext(0x48)}, {"\x1b", Ext(0x48)}, {Ext(0x48)}},
       {"\x1b\x1b[Ex", {"\x1b", "x"}, {"\x1b", "x"}, {"[", "E", "x"}},
@@ -241,8 +247,9 @@ TEST(KeyDecoderTest, WhatEscapeBeforeAnotherKeyStandsFor) {
       {"\x1bxy", {Ext(0x2D), "y"}, {"\x1b", "x", "y"}, {"y"}},
   };
   for (const auto& c : cases) {
-    for (auto [mode, want] : {std::pair{Alt::Extended, c.extended}, std::pair{Alt::Separate, c.separate},
-                              std::pair{Alt::Dropped, c.dropped}}) {
+    for (auto [mode, want] :
+         {std::pair{Alt::Extended, c.extended}, std::pair{Alt::Separate, c.separate},
+          std::pair{Alt::Dropped, c.dropped}}) {
       SCOPED_TRACE(testing::PrintToString(c.bytes) + " mode " + std::to_string(int(mode)));
       KeyDecoder d;
       d.SetAltKeys(mode);
@@ -344,16 +351,28 @@ TEST(KeyDecoderTest, MouseReports) {
 
 TEST(KeyDecoderTest, ATableOfItsOwnReplacesTheBuiltInOne) {
   KeyDecoder d;
-  d.SetKeyTable({{"\x1bOA", Ext(0x48)}, {"\x1b[1;5D", Ext(0x73)}, {"\x1b[24~", Ext(0x86)},
-                 {"\x1b" "A", Ext(0x48)}});
+  d.SetKeyTable({{"\x1bOA", Ext(0x48)},
+                 {"\x1b[1;5D", Ext(0x73)},
+                 {"\x1b[24~", Ext(0x86)},
+                 {"\x1b"
+                  "A",
+                  Ext(0x48)}});
   d.SetAltKeys(KeyDecoder::AltKeys::Dropped);
   struct Case {
     std::string bytes;
     std::vector<std::string> keys;
   } cases[] = {
-      {"\x1bOA", {Ext(0x48)}},   {"\x1b[A", {}},          {"\x1b[1;5D", {Ext(0x73)}},
-      {"\x1b[1;5C", {}},         {"\x1b[24~", {Ext(0x86)}}, {"\x1b[1~", {}},
-      {"\x1b" "A", {Ext(0x48)}}, {"\x1bx", {}},           {"q", {"q"}},
+      {"\x1bOA", {Ext(0x48)}},
+      {"\x1b[A", {}},
+      {"\x1b[1;5D", {Ext(0x73)}},
+      {"\x1b[1;5C", {}},
+      {"\x1b[24~", {Ext(0x86)}},
+      {"\x1b[1~", {}},
+      {"\x1b"
+       "A",
+       {Ext(0x48)}},
+      {"\x1bx", {}},
+      {"q", {"q"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

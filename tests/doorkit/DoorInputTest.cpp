@@ -40,8 +40,14 @@ TEST_F(DoorInputTest, AnswersFromCallerAndSysop) {
       {"line with enter", 10, 0, "abc\r", "abc", false},
       {"full answer rings and drops", 3, 0, "abcd\r", "abc", true},
       {"backspace", 10, 0, "abx\bc\r", "abc", false},
-      {"DEL is backspace too", 10, 0, "abx\x7f" "c\r", "abc", false},
-      {"high and control bytes ignored", 10, 0, "a\x1b\xe9\x01" "b\r", "ab", false},
+      {"DEL is backspace too", 10, 0,
+       "abx\x7f"
+       "c\r",
+       "abc", false},
+      {"high and control bytes ignored", 10, 0,
+       "a\x1b\xe9\x01"
+       "b\r",
+       "ab", false},
       {"cursor and editing keys type nothing", 10, 0, "ab\x1b[D\x1bOA\x1b[3~c\r", "abc", false},
       {"a key sequence is no hot key", 1, 1, "\x1b[C\x1b[1;5B\x1bOQx", "x", false},
       {"Escape before a letter leaves the letter", 1, 1, "\x1bq", "q", false},
@@ -61,8 +67,9 @@ TEST_F(DoorInputTest, AnswersFromCallerAndSysop) {
 }
 
 TEST_F(DoorInputTest, LongLinesWrapAtAWordBoundary) {
-  const std::string words = "the quick brown fox jumps over the lazy dog and keeps running "
-                            "through the field until";
+  const std::string words =
+      "the quick brown fox jumps over the lazy dog and keeps running "
+      "through the field until";
   script_.Caller(words + " nightfall\r");
   Session().CurRow = 5;
   ASSERT_FALSE(InputEnds(0, 0));

@@ -236,7 +236,7 @@ TEST_F(SysopRemoteTest, TheCallersKeySequencesTypeNothingAtALineOrInAChat) {
   // Cursor and function keys as the caller's terminal sends them, one
   // split between two reads: none types its letters.
   const std::vector<std::vector<std::string>> keys = {
-      {"\x1b[A"},   {"\x1b[D"},     {"\x1bOB"},     {"\x1bOP"},    {"\x1b[3~"},
+      {"\x1b[A"},    {"\x1b[D"},      {"\x1bOB"},     {"\x1bOP"},     {"\x1b[3~"},
       {"\x1b[1;5C"}, {"\x1b[24;80R"}, {"\x1b[", "C"}, {"\x1b", "[B"}, {"\x1b"},
   };
   const auto sendAll = [&] {
