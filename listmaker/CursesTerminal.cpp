@@ -199,6 +199,7 @@ bool CursesTerminal::Open() {
   if (g_resizePipe[0] < 0 && pipe2(g_resizePipe, O_NONBLOCK | O_CLOEXEC) == 0) {
     struct sigaction sa {};
     sa.sa_handler = OnResizeSignal;
+    sa.sa_flags = SA_RESTART;  // file work goes on; the pipe wakes the wait
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
   }
