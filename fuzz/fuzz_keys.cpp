@@ -20,6 +20,9 @@ using glintra::KeyDecoder;
 
 constexpr int64_t kLater = 1'000'000;  // after every wait
 
+// The first byte picks the set-up: 0x2C is the caller's line (Escape
+// before a key is two keys, unfinished sequences dropped, a one-second
+// wait), 0x00 the sysop's console, 0x59 the list maker's terminal.
 KeyDecoder Configured(uint8_t setup) {
   KeyDecoder d;
   d.SetUtf8(setup & 1);
