@@ -29,22 +29,23 @@ struct ProgramExit {
   int Code = 0;
 };
 
-// What the framework owns besides the session record.
 // The decoder for the caller's keys, set up for the caller's side.
 KeyDecoder MakeCallerKeyDecoder();
 
+// What the framework owns besides the session record.
 struct DoorRuntime {
   ScreenModel Local;                    // the sysop's local screen
   std::unique_ptr<Clock> TheClock;      // never null after RunDoor began
   std::unique_ptr<Line> TheLine;        // null until the port is opened
   std::unique_ptr<Console> TheConsole;  // null: no sysop console
-  KeyDecoder CallerKeys = MakeCallerKeyDecoder();
-  std::string RawCommandLine;  // upper case, as received
-  bool LocalCommand = false;   // "LOCAL" on the command line
+  std::string RawCommandLine;           // upper case, as received
+  bool LocalCommand = false;            // "LOCAL" on the command line
   bool PortOpen = false;
   bool CarrierGone = false;  // nothing more is sent once the caller is gone
   int PendingError = 0;      // a run-time error to log at shutdown
   int PendingErrorLine = 0;
+  // The caller's key sequences, read from TheLine.
+  KeyDecoder CallerKeys = MakeCallerKeyDecoder();
 };
 
 DoorSession& Session();
