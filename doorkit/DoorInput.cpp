@@ -130,7 +130,9 @@ void FlushInput(int /*which*/) {
     rt.TheLine->Flush();
     rt.TheLine->DeliverCarrier();
   }
-  rt.CallerKeys.Clear();
+  // A key sequence whose first bytes came before the flush keeps them, so
+  // that the rest, still on its way, stays part of it.
+  rt.CallerKeys.ClearKeys();
   if (rt.TheConsole) rt.TheConsole->FlushKeys();
 }
 

@@ -56,6 +56,9 @@ class KeyDecoder {
   // Milliseconds until a pending lone ESC becomes the Escape key (-1: none).
   int PendingTimeout(int64_t nowMs) const;
   void Clear();
+  // Discards the keys decoded so far but keeps a sequence that has begun,
+  // so that the rest of it, still on its way, is not taken for keys.
+  void ClearKeys() { keys_.clear(); }
 
   // In a UTF-8 locale the terminal sends characters as UTF-8: each becomes
   // its code page 437 byte (one code page 437 lacks, or that would read as a

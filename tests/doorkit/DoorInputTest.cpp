@@ -175,5 +175,17 @@ TEST(CallerKeysTest, ASplitSequenceIsHeldForOneSecond) {
   }
 }
 
+// Type-ahead is thrown away at a flush, but a sequence that has begun keeps
+// its first bytes, so its rest arriving afterwards acts as no letter.
+TEST(CallerKeysTest, AFlushKeepsASequenceThatHasBegun) {
+  KeyDecoder keys = MakeCallerKeyDecoder();
+  keys.Feed("ab\x1b[", 0);
+  keys.ClearKeys();
+  keys.Feed("Cx", 10);
+  EXPECT_EQ(keys.Next(10), Ext(0x4D));  // Right, which no prompt takes
+  EXPECT_EQ(keys.Next(10), "x");
+  EXPECT_EQ(keys.Next(10), "");
+}
+
 }  // namespace
 }  // namespace glintra::test
