@@ -97,12 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (trickle != whole) __builtin_trap();
 
   // Bytes at moments the input picks: byte values below 8 after a 0xFF
-  // move the clock on instead of being fed.
+  // move the clock on instead of being fed, and FE 00 is a flush.
   KeyDecoder t = Configured(setup);
   std::vector<std::string> timed;
   int64_t now = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == 0xFE && i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) == 0) {
+      ++i;
+      t.ClearKeys();  // the door's flush of type-ahead
+      continue;
+    }
     if (b == 0xFF && i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) < 8) {
       now += int64_t{1} << (static_cast<uint8_t>(bytes[++i]) * 2);
       Drain(t, now, timed);
