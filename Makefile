@@ -2,7 +2,9 @@
 #   make demo   runs the door as the sysop would try it, on the demo gallery
 #   make test   builds everything and runs every test (and the sanitizer build)
 #   make build  leaves build/glintdoor and build/glintmak
+#   make fuzz FUZZ_SECONDS=600   runs each fuzzer that long (20 s by default)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 20
 
 .PHONY: all deps build demo test test-fast test-asan fuzz bench clean
 
@@ -30,7 +32,7 @@ test-asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	@sh tools/fuzz.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) sh tools/fuzz.sh
 
 test: test-fast test-asan fuzz
 

@@ -19,6 +19,7 @@
 #include "Console.h"
 #include "DoorOptions.h"
 #include "DoorSession.h"
+#include "KeyDecoder.h"
 #include "Line.h"
 #include "ScreenModel.h"
 
@@ -28,6 +29,9 @@ namespace glintra {
 struct ProgramExit {
   int Code = 0;
 };
+
+// The decoder for the caller's keys, set up for the caller's side.
+KeyDecoder MakeCallerKeyDecoder();
 
 // What the framework owns besides the session record.
 struct DoorRuntime {
@@ -47,6 +51,8 @@ struct DoorRuntime {
   bool CarrierGone = false;       // nothing more is sent once the caller is gone
   int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
+  // The caller's key sequences, read from TheLine.
+  KeyDecoder CallerKeys = MakeCallerKeyDecoder();
 };
 
 DoorSession& Session();

@@ -20,17 +20,36 @@ bool IsPrintable(const std::string& key) {
   return c > 31 && c <= 127;
 }
 
+// The caller's terminal sends a cursor or function key as a sequence (Up is
+// ESC [ A); the decoder hands each whole sequence over as one key, which no
+// prompt takes, so its letters never act. A sequence split between reads is
+// held for its rest up to kCallerSequenceWaitMs of the door's clock after
+// its last byte; the bytes of one that never finishes are dropped. A lone
+// Escape, or Escape before another key, is the Escape key, which prompts
+// ignore, and then that key.
+constexpr int kCallerSequenceWaitMs = 1000;
+// Bytes taken from the line in one pass at most, so that a flood of bytes
+// that make no key still lets the watches run.
+constexpr int kCallerBytesPerPass = 64;
+
 std::string ReadRemoteKey() {
   auto& s = Session();
   auto& rt = Runtime();
   if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
-  const int c = rt.TheLine->ReadChar();
-  rt.TheLine->DeliverCarrier();
-  if (c <= 0) return {};
-  std::string key(1, static_cast<char>(c));
-  if (s.UseFossil == 1 && key == "*") return {};
-  // Today's terminals send DEL for the backspace key.
-  if (key == "\x7f") key = "\b";
+  KeyDecoder& keys = rt.CallerKeys;
+  const int64_t now = DoorClock().Millis();
+  std::string key = keys.Next(now);
+  for (int n = 0; key.empty() && n < kCallerBytesPerPass; ++n) {
+    const int c = rt.TheLine->ReadChar();
+    rt.TheLine->DeliverCarrier();
+    if (c <= 0) break;
+    if (s.UseFossil == 1 && c == '*') continue;
+    keys.Feed(std::string(1, static_cast<char>(c)), now);
+    key = keys.Next(now);
+  }
+  if (key.empty()) return {};
+  // Today's terminals send DEL for the backspace key (the decoder makes it
+  // CHR$(8)).
   KeyCode(key);
   return key;
 }
@@ -65,6 +84,14 @@ void RefreshPort() {
 
 }  // namespace
 
+KeyDecoder MakeCallerKeyDecoder() {
+  KeyDecoder keys;
+  keys.SetEscapeWaitMs(kCallerSequenceWaitMs);
+  keys.SetAltKeys(KeyDecoder::AltKeys::Separate);
+  keys.SetDropUnfinished(true);
+  return keys;
+}
+
 void WaitForInput(int timeoutMs, bool withConsole) {
   auto& s = Session();
   auto& rt = Runtime();
@@ -88,6 +115,9 @@ void WaitForInput(int timeoutMs, bool withConsole) {
     const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
     if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
   }
+  // Nor past the moment a held sequence of the caller's is dropped.
+  const int callerTimeout = rt.CallerKeys.PendingTimeout(DoorClock().Millis());
+  if (callerTimeout >= 0 && callerTimeout < timeoutMs) timeoutMs = callerTimeout;
   DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
   if (pendingFd >= 0) rt.TheLine->DrainOutput();
 }
@@ -106,6 +136,9 @@ void FlushInput(int /*which*/) {
     rt.TheLine->Flush();
     rt.TheLine->DeliverCarrier();
   }
+  // A key sequence whose first bytes came before the flush keeps them, so
+  // that the rest, still on its way, stays part of it.
+  rt.CallerKeys.ClearKeys();
   if (rt.TheConsole) rt.TheConsole->FlushKeys();
 }
 

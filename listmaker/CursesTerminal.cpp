@@ -1,24 +1,33 @@
 // The list maker's terminal: ncursesw on the controlling terminal. The
-// only file of the list maker that talks to curses or terminfo.
+// only file of the list maker that talks to curses or terminfo. Curses
+// draws and puts the terminal in its modes (keypad transmit, mouse
+// reports); the bytes the terminal sends are read here and decoded by
+// KeyDecoder, the door's decoder, with the key sequences this terminal's
+// terminfo entry lists (the ones curses' keypad mode knew).
 #define NCURSES_WIDECHAR 1
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
 #include "Cp437.h"
+#include "KeyDecoder.h"
 #include "KitTerminal.h"
 
 namespace glintra {
@@ -28,38 +37,78 @@ namespace {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-struct ExtendedKey {
-  int Curses;
-  int Dos;
-};
-const ExtendedKey kExtendedKeys[] = {
-    {KEY_UP, dos_key::kUp},
-    {KEY_DOWN, dos_key::kDown},
-    {KEY_LEFT, dos_key::kLeft},
-    {KEY_RIGHT, dos_key::kRight},
-    {KEY_HOME, dos_key::kHome},
-    {KEY_END, dos_key::kEnd},
-    {KEY_PPAGE, dos_key::kPgUp},
-    {KEY_NPAGE, dos_key::kPgDn},
-    {KEY_IC, dos_key::kIns},
-    {KEY_DC, dos_key::kDel},
-    {KEY_BTAB, dos_key::kShiftTab},
-    {KEY_ENTER, dos_key::kEnter},
-    {KEY_BACKSPACE, dos_key::kBackspace},
-    {KEY_F(11), dos_key::kF11},
-    {KEY_F(12), dos_key::kF12},
-    {KEY_A1, dos_key::kHome},
-    {KEY_C1, dos_key::kEnd},
-    {KEY_A3, dos_key::kPgUp},
-    {KEY_C3, dos_key::kPgDn},
-};
-
-// Extended keys terminfo only knows by their extended names.
-struct NamedKey {
+// The terminfo keys the list maker knows, by capability name, and the DOS
+// key code each gives. Any other sequence the terminal sends is dropped.
+struct TerminfoKey {
   const char* Name;
   int Dos;
 };
-const NamedKey kNamedKeys[] = {{"kLFT5", dos_key::kCtrlLeft}, {"kRIT5", dos_key::kCtrlRight}};
+const TerminfoKey kTerminfoKeys[] = {
+    {"kcuu1", dos_key::kUp},
+    {"kcud1", dos_key::kDown},
+    {"kcub1", dos_key::kLeft},
+    {"kcuf1", dos_key::kRight},
+    {"khome", dos_key::kHome},
+    {"kend", dos_key::kEnd},
+    {"kpp", dos_key::kPgUp},
+    {"knp", dos_key::kPgDn},
+    {"kich1", dos_key::kIns},
+    {"kdch1", dos_key::kDel},
+    {"kcbt", dos_key::kShiftTab},
+    {"kent", dos_key::kEnter},
+    {"kbs", dos_key::kBackspace},
+    {"kf1", dos_key::kF1},
+    {"kf2", dos_key::kF2},
+    {"kf3", dos_key::kF3},
+    {"kf4", dos_key::kF4},
+    {"kf5", dos_key::FunctionKey(5)},
+    {"kf6", dos_key::FunctionKey(6)},
+    {"kf7", dos_key::FunctionKey(7)},
+    {"kf8", dos_key::FunctionKey(8)},
+    {"kf9", dos_key::kF9},
+    {"kf10", dos_key::kF10},
+    {"kf11", dos_key::kF11},
+    {"kf12", dos_key::kF12},
+    {"ka1", dos_key::kHome},
+    {"kc1", dos_key::kEnd},
+    {"ka3", dos_key::kPgUp},
+    {"kc3", dos_key::kPgDn},
+    {"kLFT5", dos_key::kCtrlLeft},
+    {"kRIT5", dos_key::kCtrlRight},
+};
+
+// A DOS key code as the decoder's key string: the character, or CHR$(0)
+// and the scan code.
+std::string DosKeyString(int dos) {
+  if (dos < 0x100) return std::string(1, static_cast<char>(dos));
+  return std::string(1, '\0') + static_cast<char>(dos >> 8);
+}
+
+// The escape sequences of this terminal's keys, from its terminfo entry.
+std::vector<std::pair<std::string, std::string>> TerminfoKeyTable() {
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const TerminfoKey& k : kTerminfoKeys) {
+    const char* seq = tigetstr(k.Name);
+    if (!seq || seq == reinterpret_cast<char*>(-1) || seq[0] != '\x1b' || seq[1] == '\0') continue;
+    table.emplace_back(seq, DosKeyString(k.Dos));
+  }
+  return table;
+}
+
+int64_t RealMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// SIGWINCH wakes the wait through a pipe.
+int g_resizePipe[2] = {-1, -1};
+extern "C" void OnResizeSignal(int) {
+  const int saved = errno;
+  const char b = 'w';
+  [[maybe_unused]] ssize_t n = write(g_resizePipe[1], &b, 1);
+  errno = saved;
+}
 
 // Line-drawing characters through the terminal's alternate set, for a
 // terminal that is not in a UTF-8 locale.
@@ -93,12 +142,10 @@ class CursesTerminal : public KitTerminal {
   void ShowCursor(const KitCursor& cursor);
   void SendCursorShape(CursorShape shape);
   void HandleResize();
-  void Translate(int kind, wint_t wc);
-  void TranslateKey(int key);
-  void TranslateChar(wint_t wc);
-  void TranslateEscape();
-  void TranslateMouse();
-  void TranslateMouseEvent(const MEVENT& me);
+  void TakeResize();
+  bool ReadInput();
+  void Translate(const DecodedKey& key);
+  void TranslateMouse(const TerminalMouse& m);
   void Push(int key) { pending_.push_back({KitEvent::Kind::Key, key, {}}); }
   void PushMouse(MouseAction action, int button, int x, int y) {
     pending_.push_back({KitEvent::Kind::Mouse, 0, {action, button, x, y}});
@@ -114,6 +161,8 @@ class CursesTerminal : public KitTerminal {
   KitCursor cursor_;
   CursorShape shapeSent_ = CursorShape::Hidden;
   std::deque<KitEvent> pending_;
+  KeyDecoder keys_;
+  int x10Buttons_ = 0;  // buttons an X10 mouse report has pressed, for its release
 };
 
 bool CursesTerminal::Open() {
@@ -130,14 +179,30 @@ bool CursesTerminal::Open() {
   raw();
   noecho();
   nonl();
+  // Curses reads no key: these only put the terminal in keypad-transmit
+  // mode and have it report the mouse.
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(25);
   SetUpColours();
   mouseinterval(0);
   mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
   curs_set(0);
+  // An Escape with more bytes right behind it (an Alt key, or a sequence
+  // the terminfo entry does not list) is dropped whole; a lone Escape is
+  // the Escape key after 25 ms.
+  keys_.SetUtf8(utf8_);
+  keys_.SetEscapeWaitMs(25);
+  keys_.SetAltKeys(KeyDecoder::AltKeys::Dropped);
+  keys_.SetDropUnfinished(true);
+  keys_.SetMouse(true);
+  keys_.SetKeyTable(TerminfoKeyTable());
+  if (g_resizePipe[0] < 0 && pipe2(g_resizePipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    struct sigaction sa {};
+    sa.sa_handler = OnResizeSignal;
+    sa.sa_flags = SA_RESTART;  // file work goes on; the pipe wakes the wait
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+  }
   tooSmall_ = LINES < kKitRows || COLS < kKitCols;
   if (tooSmall_) HandleResize();
   return true;
@@ -260,10 +325,9 @@ KitEvent CursesTerminal::ReadEvent(int timeoutMs) {
       if (!tooSmall_ || (ev.What == KitEvent::Kind::Key && ev.Key == dos_key::kF10)) return ev;
       continue;
     }
-    wint_t wc = 0;
-    int kind = wget_wch(stdscr, &wc);
-    if (kind != ERR) {
-      Translate(kind, wc);
+    DecodedKey key;
+    if (keys_.NextEvent(RealMillis(), key)) {
+      Translate(key);
       continue;
     }
     int wait = -1;
@@ -271,104 +335,77 @@ KitEvent CursesTerminal::ReadEvent(int timeoutMs) {
       wait = static_cast<int>(deadline - clock_->Millis());
       if (wait <= 0) return {};
     }
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    int n = clock_->Poll(&pfd, 1, wait);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resizePipe[0], POLLIN, 0}};
+    const nfds_t count = g_resizePipe[0] >= 0 ? 2 : 1;
+    // A key that has begun is complete after a few real milliseconds,
+    // whatever the program's clock says.
+    const int keyWait = keys_.PendingTimeout(RealMillis());
+    int n = keyWait >= 0 ? poll(fds, count, keyWait) : clock_->Poll(fds, count, wait);
     if (n < 0 && errno != EINTR) return {KitEvent::Kind::HangUp, 0, {}};
-    if (n > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (n <= 0) continue;
+    if (count == 2 && (fds[1].revents & POLLIN)) TakeResize();
+    if (fds[0].revents & POLLIN) {
+      if (!ReadInput()) return {KitEvent::Kind::HangUp, 0, {}};
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       return {KitEvent::Kind::HangUp, 0, {}};
     }
   }
 }
 
-void CursesTerminal::Translate(int kind, wint_t wc) {
-  if (kind == KEY_CODE_YES) {
-    TranslateKey(static_cast<int>(wc));
-  } else {
-    TranslateChar(wc);
+// What the terminal sent, into the decoder; false when it has gone away.
+bool CursesTerminal::ReadInput() {
+  char buf[512];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    keys_.Feed(std::string_view(buf, static_cast<size_t>(n)), RealMillis());
+    return true;
   }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-void CursesTerminal::TranslateKey(int key) {
-  if (key == KEY_RESIZE) {
-    HandleResize();
-  } else if (key == KEY_MOUSE) {
-    TranslateMouse();
-  } else if (key >= KEY_F(1) && key <= KEY_F(10)) {
-    Push(dos_key::FunctionKey(key - KEY_F(0)));
-  } else {
-    for (const ExtendedKey& k : kExtendedKeys) {
-      if (k.Curses == key) return Push(k.Dos);
+void CursesTerminal::TakeResize() {
+  char buf[64];
+  while (read(g_resizePipe[0], buf, sizeof buf) > 0) {
+  }
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  HandleResize();
+}
+
+void CursesTerminal::Translate(const DecodedKey& key) {
+  if (key.IsMouse) return TranslateMouse(key.Mouse);
+  const std::string& k = key.Key;
+  if (k.size() == 2) return Push(static_cast<unsigned char>(k[1]) << 8);
+  const auto c = static_cast<unsigned char>(k[0]);
+  if (c == '\r' || c == '\n') return Push(dos_key::kEnter);
+  Push(c);  // Backspace (DEL comes as CHR$(8)), Escape, a character's code page 437 byte
+}
+
+// As the terminal reports the mouse: the button byte's low bits name the
+// button (0 left, 1 middle, 2 right), 32 is a move, 64 the wheel (no use
+// here); X10 reports a release as button 3, of every button it pressed.
+void CursesTerminal::TranslateMouse(const TerminalMouse& m) {
+  const int x = m.X - 1, y = m.Y - 1;
+  if (m.Code & 64) return;
+  if (m.Code & 32) return PushMouse(MouseAction::Move, 0, x, y);
+  constexpr int kButtons[3] = {1, 4, 2};  // left, middle, right as the kit counts them
+  const int low = m.Code & 3;
+  if (low == 3) {
+    for (int button : kButtons) {
+      if (x10Buttons_ & button) PushMouse(MouseAction::Release, button, x, y);
     }
-    const char* name = keyname(key);
-    for (const NamedKey& k : kNamedKeys) {
-      if (name && std::strcmp(name, k.Name) == 0) return Push(k.Dos);
-    }
-    // any other key means nothing to the list maker
-  }
-}
-
-void CursesTerminal::TranslateChar(wint_t wc) {
-  if (wc == 0x1B) {
-    TranslateEscape();
-  } else if (wc == '\r' || wc == '\n') {
-    Push(dos_key::kEnter);
-  } else if (wc == 0x7F || wc == 0x08) {
-    Push(dos_key::kBackspace);
-  } else if (wc < 0x7F) {
-    Push(static_cast<int>(wc));
-  } else if (!utf8_) {
-    if (wc <= 0xFF) Push(static_cast<int>(wc));
-  } else {
-    int b = UnicodeToCp437(static_cast<char32_t>(wc));
-    if (b >= 0x20) Push(b);  // a character code page 437 lacks is dropped
-  }
-}
-
-// curses hands out a lone Escape only after its delay; when more is already
-// behind it, it is an Alt key (ESC x) or a sequence terminfo does not know
-// (ESC [ 1 ~). Such keys mean nothing to the form, so all of it is dropped
-// instead of the tail being typed into a field.
-void CursesTerminal::TranslateEscape() {
-  wint_t wc = 0;
-  int kind = wget_wch(stdscr, &wc);
-  if (kind == ERR) return Push(0x1B);
-  if (kind == KEY_CODE_YES) return TranslateKey(static_cast<int>(wc));
-  if (wc != '[' && wc != 'O') return;
-  while ((kind = wget_wch(stdscr, &wc)) != ERR) {
-    if (kind == KEY_CODE_YES) return TranslateKey(static_cast<int>(wc));
-    if (wc >= 0x40 && wc <= 0x7E) return;  // the final byte
-    if (wc < 0x20 || wc > 0x3F) return TranslateChar(wc);
-  }
-}
-
-void CursesTerminal::TranslateMouse() {
-  // One KEY_MOUSE may stand for several reports that came in one burst;
-  // getmouse hands them out newest first.
-  std::vector<MEVENT> burst;
-  MEVENT me;
-  while (getmouse(&me) == OK) burst.push_back(me);
-  for (auto it = burst.rbegin(); it != burst.rend(); ++it) TranslateMouseEvent(*it);
-}
-
-void CursesTerminal::TranslateMouseEvent(const MEVENT& me) {
-  struct ButtonBits {
-    mmask_t Pressed, Released, Clicked;
-    int Button;
-  };
-  const ButtonBits kButtonBits[] = {
-      {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, 1},
-      {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, 2},
-      {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, 4},
-  };
-  if (me.bstate & REPORT_MOUSE_POSITION) {
-    PushMouse(MouseAction::Move, 0, me.x, me.y);
+    x10Buttons_ = 0;
     return;
   }
-  for (const ButtonBits& b : kButtonBits) {
-    if (me.bstate & (b.Pressed | b.Clicked)) PushMouse(MouseAction::Press, b.Button, me.x, me.y);
-    if (me.bstate & (b.Released | b.Clicked)) {
-      PushMouse(MouseAction::Release, b.Button, me.x, me.y);
-    }
+  const int button = kButtons[low];
+  if (m.Release) {
+    x10Buttons_ &= ~button;
+    PushMouse(MouseAction::Release, button, x, y);
+  } else {
+    x10Buttons_ |= button;
+    PushMouse(MouseAction::Press, button, x, y);
   }
 }
 

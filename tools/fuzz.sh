@@ -3,6 +3,10 @@
 # Without clang the step is skipped with a note.
 set -e
 SECONDS_EACH=${FUZZ_SECONDS:-20}
+# libFuzzer reads a bad number as 0, which means no limit at all.
+case "$SECONDS_EACH" in
+  ''|*[!0-9]*|0) echo "fuzz: FUZZ_SECONDS must be a whole number of seconds, not '$SECONDS_EACH'"; exit 2 ;;
+esac
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, skipped"
   exit 0

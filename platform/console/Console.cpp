@@ -1,8 +1,10 @@
 // The console renderer on ncursesw. The terminal is opened by name (the
 // door's own terminal, or another one the sysop watches), so curses runs
 // on a SCREEN made with newterm rather than on stdin/stdout. Keys are read
-// as raw bytes and decoded by KeyDecoder: curses' own key handling would
-// need the escape delay and terminfo key tables of that one terminal.
+// as raw bytes and decoded by KeyDecoder with its built-in table, which
+// knows the sequences of every common terminal in either cursor-key mode:
+// curses' own key handling would need the escape delay and the terminfo
+// key table of that one terminal, in keypad-transmit mode.
 #include "Console.h"
 
 #include <fcntl.h>

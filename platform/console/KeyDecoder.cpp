@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "Cp437.h"
 
@@ -91,63 +92,85 @@ std::optional<uint8_t> Find(const Table& table, Key key) {
 }
 
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool IsParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 
-// How a control sequence at the start of text ends.
-struct Parsed {
-  enum { Incomplete, Done } state = Incomplete;
-  size_t length = 0;
-  std::string key;  // "" = swallowed
+// How far the control sequence at the start of text (ESC [ or ESC O) runs.
+struct Extent {
+  enum { Incomplete, Done, NotASequence } state = Incomplete;
+  size_t length = 0;  // Done: the whole sequence; NotASequence: the bytes before the stray one
 };
 
-// text starts with ESC [ .
-Parsed ParseCsi(std::string_view text) {
-  Parsed p;
-  if (text.size() < 3) return p;
-  if (text[2] == '[') {  // Linux console function keys
-    if (text.size() < 4) return p;
-    p.state = Parsed::Done;
-    p.length = 4;
-    if (auto s = Find(kLinuxFn, text[3])) p.key = Extended(*s);
-    return p;
-  }
+Extent SequenceExtent(std::string_view text) {
+  Extent e;
   size_t i = 2;
-  while (i < text.size() && !IsFinal(static_cast<unsigned char>(text[i]))) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b > 0x3F) {  // not a sequence after all: drop what came so far
-      p.state = Parsed::Done;
-      p.length = i;
-      return p;
+  if (text[1] == '[') {
+    if (text.size() < 3) return e;
+    if (text[2] == '[') {  // ESC [ [ letter: Linux console function keys
+      if (text.size() < 4) return e;
+      unsigned char b = static_cast<unsigned char>(text[3]);
+      if (b < 0x20 || b > 0x7E) return {Extent::NotASequence, 3};
+      return {Extent::Done, 4};
     }
-    ++i;
+    for (; i < text.size(); ++i) {
+      unsigned char b = static_cast<unsigned char>(text[i]);
+      if (IsFinal(b)) return {Extent::Done, i + 1};
+      if (!IsParameterOrIntermediate(b)) return {Extent::NotASequence, i};
+    }
+    return e;
   }
-  if (i == text.size()) return p;
-  p.state = Parsed::Done;
-  p.length = i + 1;
-  char final = text[i];
-  std::string_view params = text.substr(2, i - 2);
+  // ESC O, modifier digits, one byte.
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
+  if (i == text.size()) return e;
+  unsigned char b = static_cast<unsigned char>(text[i]);
+  if (b < 0x20 || b > 0x7E) return {Extent::NotASequence, i};
+  return {Extent::Done, i + 1};
+}
+
+// The built-in table's key for a whole sequence ("" = none).
+std::string BuiltInKey(std::string_view seq) {
+  const char final = seq.back();
+  if (seq[1] == 'O') {
+    if (auto s = Find(kSs3Final, final)) return Extended(*s);
+    return {};
+  }
+  if (seq[2] == '[') {
+    if (auto s = Find(kLinuxFn, final)) return Extended(*s);
+    return {};
+  }
+  std::string_view params = seq.substr(2, seq.size() - 3);
   if (final == '~') {
     int number = 0;
     for (char c : params) {
-      if (c < '0' || c > '9') break;
+      if (c < '0' || c > '9' || number > 9999) break;
       number = number * 10 + (c - '0');
     }
-    if (auto s = Find(kCsiTilde, number)) p.key = Extended(*s);
+    if (auto s = Find(kCsiTilde, number)) return Extended(*s);
   } else if (auto s = Find(kCsiFinal, final)) {
-    p.key = Extended(*s);
+    return Extended(*s);
   }
-  return p;
+  return {};
 }
 
-// text starts with ESC O; modifier digits may stand before the letter.
-Parsed ParseSs3(std::string_view text) {
-  Parsed p;
-  size_t i = 2;
-  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
-  if (i == text.size()) return p;
-  p.state = Parsed::Done;
-  p.length = i + 1;
-  if (auto s = Find(kSs3Final, text[i])) p.key = Extended(*s);
-  return p;
+// ESC [ < button ; column ; row M (press or motion) or m (release).
+bool SgrMouse(std::string_view seq, TerminalMouse& mouse) {
+  if (seq.size() < 4 || seq[2] != '<' || (seq.back() != 'M' && seq.back() != 'm')) return false;
+  int values[3] = {0, 0, 0};
+  int n = 0;
+  bool digit = false;
+  for (char c : seq.substr(3, seq.size() - 4)) {
+    if (c >= '0' && c <= '9') {
+      if (values[n] < 100000) values[n] = values[n] * 10 + (c - '0');
+      digit = true;
+    } else if (c == ';' && digit && n < 2) {
+      ++n;
+      digit = false;
+    } else {
+      return false;
+    }
+  }
+  if (n != 2 || !digit) return false;
+  mouse = {values[0], values[1], values[2], seq.back() == 'm'};
+  return true;
 }
 
 // Bytes of a UTF-8 sequence led by b (1 for a byte that leads none).
@@ -168,101 +191,209 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
   Decode(nowMs);
 }
 
-std::string KeyDecoder::Next(int64_t nowMs) {
+bool KeyDecoder::NextEvent(int64_t nowMs, DecodedKey& out) {
   Decode(nowMs);
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
+  if (keys_.empty()) return false;
+  out = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  return true;
+}
+
+std::string KeyDecoder::Next(int64_t nowMs) {
+  DecodedKey key;
+  while (NextEvent(nowMs, key)) {
+    if (!key.IsMouse) return key.Key;
+  }
+  return "";
 }
 
 int KeyDecoder::PendingTimeout(int64_t nowMs) const {
   if (!keys_.empty()) return 0;
   if (pending_.empty()) return -1;
-  int64_t left = pendingSince_ + kEscapeWaitMs - nowMs;
+  int64_t left = pendingSince_ + waitMs_ - nowMs;
   return static_cast<int>(std::max<int64_t>(0, left));
 }
 
 void KeyDecoder::Clear() {
   pending_.clear();
   keys_.clear();
+  skipping_ = Skipping::No;
 }
 
 void KeyDecoder::Decode(int64_t nowMs) {
-  bool timedOut = nowMs - pendingSince_ >= kEscapeWaitMs;
-  while (!pending_.empty()) {
-    size_t used = DecodeOne(timedOut);
+  const bool timedOut = nowMs - pendingSince_ >= waitMs_;
+  // Bytes after a pause never continue an over-long sequence.
+  if (timedOut) skipping_ = Skipping::No;
+  size_t at = 0;
+  while (at < pending_.size()) {
+    size_t used = DecodeOne(std::string_view(pending_).substr(at), timedOut);
     if (used == 0) break;
-    pending_.erase(0, used);
+    at += used;
   }
+  pending_.erase(0, at);
 }
 
-// Takes one key (or one swallowed sequence) from the front of pending_;
-// returns the bytes used, 0 when they do not make a whole key yet.
-size_t KeyDecoder::DecodeOne(bool timedOut) {
-  std::string_view text = pending_;
+// Takes one key (or one dropped sequence) from the front of text; returns
+// the bytes used, 0 when they do not make a whole key yet.
+size_t KeyDecoder::DecodeOne(std::string_view text, bool timedOut) {
+  if (skipping_ != Skipping::No) {
+    size_t used = Skip(text);
+    if (used > 0) return used;
+  }
   unsigned char first = static_cast<unsigned char>(text[0]);
-  if (first == kEsc) return DecodeEscape(timedOut);
+  if (first == kEsc) return DecodeEscape(text, timedOut);
   if (first == 0x7F) {  // the Backspace key of most terminals
-    keys_.emplace_back("\x08");
+    Emit("\x08");
     return 1;
   }
-  size_t n = utf8_ ? Utf8Length(first) : 1;
-  if (n == 1) {
-    keys_.emplace_back(1, static_cast<char>(first));
-    return 1;
-  }
-  if (text.size() < n && !timedOut) {
-    for (size_t i = 1; i < text.size(); ++i)
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return TakeRawByte();
-    return 0;
-  }
-  char32_t cp = first & (0xFF >> (n + 1));
-  for (size_t i = 1; i < n; ++i) {
-    unsigned char b = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if ((b & 0xC0) != 0x80) return TakeRawByte();
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  int cp437 = UnicodeToCp437(cp);
-  if (cp437 >= 0) keys_.emplace_back(1, static_cast<char>(cp437));
-  return n;  // a character code page 437 lacks is no key
-}
-
-size_t KeyDecoder::TakeRawByte() {
-  keys_.emplace_back(1, pending_[0]);
+  if (utf8_ && Utf8Length(first) > 1) return DecodeUtf8(text, timedOut);
+  Emit(std::string(1, static_cast<char>(first)));
   return 1;
 }
 
-size_t KeyDecoder::DecodeEscape(bool timedOut) {
-  std::string_view text = pending_;
-  if (text.size() == 1) {
-    if (!timedOut) return 0;
-    keys_.emplace_back(1, kEsc);
+// The rest of an over-long sequence: its parameters (the modifier digits of
+// SS3) and its final byte, as the sequence's own grammar has them.
+size_t KeyDecoder::Skip(std::string_view text) {
+  size_t i = 0;
+  const bool csi = skipping_ == Skipping::Csi;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (csi ? IsParameterOrIntermediate(b) : ((b >= '0' && b <= '9') || b == ';')) {
+      ++i;
+      continue;
+    }
+    skipping_ = Skipping::No;
+    if (csi ? IsFinal(b) : (b >= 0x20 && b <= 0x7E)) ++i;
+    break;
+  }
+  return i;
+}
+
+size_t KeyDecoder::DecodeUtf8(std::string_view text, bool timedOut) {
+  unsigned char first = static_cast<unsigned char>(text[0]);
+  size_t n = Utf8Length(first);
+  for (size_t i = 1; i < n; ++i) {
+    if (i >= text.size()) {
+      if (!timedOut) return 0;
+      break;
+    }
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      // A broken sequence: its first byte as it is.
+      Emit(std::string(1, static_cast<char>(first)));
+      return 1;
+    }
+  }
+  if (text.size() < n) {  // timed out before the character was whole
+    Emit(std::string(1, static_cast<char>(first)));
     return 1;
   }
-  char second = text[1];
+  char32_t cp = first & (0xFF >> (n + 1));
+  for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  int cp437 = UnicodeToCp437(cp);
+  // A character code page 437 lacks is no key; nor is one whose byte is a
+  // control code (a typed smiley is not Ctrl-A).
+  if (cp437 >= 0x20 && cp437 != 0x7F) Emit(std::string(1, static_cast<char>(cp437)));
+  return n;
+}
+
+std::string KeyDecoder::Lookup(std::string_view sequence) const {
+  if (!ownTable_) return BuiltInKey(sequence);
+  for (const auto& [bytes, key] : table_) {
+    if (bytes == sequence) return key;
+  }
+  return {};
+}
+
+size_t KeyDecoder::DecodeEscape(std::string_view text, bool timedOut) {
+  if (text.size() == 1) {
+    if (!timedOut) return 0;
+    Emit(std::string(1, kEsc));
+    return 1;
+  }
+  const char second = text[1];
   if (second == '[' || second == 'O') {
-    Parsed p = second == '[' ? ParseCsi(text) : ParseSs3(text);
-    if (p.state == Parsed::Incomplete) {
+    if (mouse_ && second == '[' && text.size() >= 3 && text[2] == 'M') {
+      // X10 mouse report: three bytes, each a value + 32.
+      if (text.size() < 6) return timedOut ? text.size() : 0;
+      TerminalMouse m;
+      m.Code = static_cast<unsigned char>(text[3]) - 32;
+      m.X = static_cast<unsigned char>(text[4]) - 32;
+      m.Y = static_cast<unsigned char>(text[5]) - 32;
+      m.Release = (m.Code & 3) == 3 && (m.Code & (32 | 64)) == 0;
+      keys_.push_back({"", true, m});
+      return 6;
+    }
+    const Extent e = SequenceExtent(text);
+    if (e.state == Extent::Incomplete) {
+      if (text.size() >= kMaxSequence) {
+        skipping_ = second == '[' ? Skipping::Csi : Skipping::Ss3;
+        return text.size();
+      }
       if (!timedOut) return 0;
-      if (second == 'O' && text.size() == 2) {  // Alt-O after all
-        keys_.push_back(Extended(kLetterScan['O' - 'A']));
+      if (dropUnfinished_) return text.size();
+      if (second == 'O' && text.size() == 2 && alt_ == AltKeys::Extended) {  // Alt-O after all
+        Emit(Extended(kLetterScan['O' - 'A']));
         return 2;
       }
       // A sequence that never finished: Escape, then the rest as typed.
-      keys_.emplace_back(1, kEsc);
+      Emit(std::string(1, kEsc));
       return 1;
     }
-    if (!p.key.empty()) keys_.push_back(std::move(p.key));
-    return p.length;
+    if (e.state == Extent::NotASequence) return e.length;  // dropped; the stray byte stays
+    const std::string_view seq = text.substr(0, e.length);
+    TerminalMouse m;
+    if (seq.size() > kMaxSequence) {
+      // no key, however it ends
+    } else if (mouse_ && SgrMouse(seq, m)) {
+      keys_.push_back({"", true, m});
+    } else if (std::string key = Lookup(seq); !key.empty()) {
+      Emit(std::move(key));
+    }
+    return e.length;
   }
-  char upper = (second >= 'a' && second <= 'z') ? static_cast<char>(second - 'a' + 'A') : second;
-  if (upper >= 'A' && upper <= 'Z') {
-    keys_.push_back(Extended(kLetterScan[upper - 'A']));
-    return 2;
+  if (ownTable_) {
+    if (std::string key = Lookup(text.substr(0, 2)); !key.empty()) {
+      Emit(std::move(key));
+      return 2;
+    }
+  }
+  switch (alt_) {
+    case AltKeys::Extended: {
+      char upper =
+          (second >= 'a' && second <= 'z') ? static_cast<char>(second - 'a' + 'A') : second;
+      if (upper >= 'A' && upper <= 'Z') {
+        Emit(Extended(kLetterScan[upper - 'A']));
+        return 2;
+      }
+      break;
+    }
+    case AltKeys::Separate:
+      break;
+    case AltKeys::Dropped: {
+      // Escape before a key sequence: the Escape goes, the key stays.
+      if (second == kEsc) {
+        const std::string_view rest = text.substr(1);
+        if (rest.size() < 2) return timedOut ? 2 : 0;
+        if (rest[1] == '[' || rest[1] == 'O') {
+          const Extent e = SequenceExtent(rest);
+          if (e.state == Extent::Incomplete && !timedOut && rest.size() < kMaxSequence) return 0;
+          TerminalMouse m;
+          if (e.state == Extent::Done && e.length <= kMaxSequence &&
+              (!Lookup(rest.substr(0, e.length)).empty() ||
+               (mouse_ && SgrMouse(rest.substr(0, e.length), m)))) {
+            return 1;
+          }
+        }
+        return 2;
+      }
+      // With the whole character that follows (a UTF-8 one may still be coming).
+      size_t n = 1 + (utf8_ ? Utf8Length(static_cast<unsigned char>(second)) : 1);
+      if (text.size() < n && !timedOut) return 0;
+      return std::min(n, text.size());
+    }
   }
   // Escape followed quickly by some other key: both keys.
-  keys_.emplace_back(1, kEsc);
+  Emit(std::string(1, kEsc));
   return 1;
 }
 

@@ -209,6 +209,9 @@ TEST(KeyDecoderTest, Utf8CharactersBecomeCodePage437) {
        "a",
        {"\xc3", "a"}},  // broken sequence: bytes as they are
       {"\xc3\xa9\x1b[A", {"\x82", Ext(0x48)}},
+      {"\xe2\x98\xba"
+       "a",
+       {"a"}},  // the smiley's byte is Ctrl-A: no key
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -223,6 +226,159 @@ TEST(KeyDecoderTest, Utf8CharactersBecomeCodePage437) {
   EXPECT_EQ(split.Next(0), "");
   split.Feed("\x93", 5);
   EXPECT_EQ(split.Next(5), "\xb2");
+}
+
+TEST(KeyDecoderTest, WhatEscapeBeforeAnotherKeyStandsFor) {
+  using Alt = KeyDecoder::AltKeys;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> extended, separate, dropped;
+  } cases[] = {
+      {"\x1bx", {Ext(0x2D)}, {"\x1b", "x"}, {}},
+      {"\x1b"
+       "1",
+       {"\x1b", "1"},
+       {"\x1b", "1"},
+       {}},
+      {"\x1b\r", {"\x1b", "\r"}, {"\x1b", "\r"}, {}},
+      {"\x1b\x1b[A", {"\x1b", Ext(0x48)}, {"\x1b", Ext(0x48)}, {Ext(0x48)}},
+      {"\x1b\x1b[Ex", {"\x1b", "x"}, {"\x1b", "x"}, {"[", "E", "x"}},
+      {"\x1b\x1bx", {"\x1b", Ext(0x2D)}, {"\x1b", "\x1b", "x"}, {"x"}},
+      {"\x1bxy", {Ext(0x2D), "y"}, {"\x1b", "x", "y"}, {"y"}},
+  };
+  for (const auto& c : cases) {
+    for (auto [mode, want] :
+         {std::pair{Alt::Extended, c.extended}, std::pair{Alt::Separate, c.separate},
+          std::pair{Alt::Dropped, c.dropped}}) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " mode " + std::to_string(int(mode)));
+      KeyDecoder d;
+      d.SetAltKeys(mode);
+      d.Feed(c.bytes, 0);
+      EXPECT_EQ(Drain(d, 0), want);
+    }
+  }
+}
+
+TEST(KeyDecoderTest, UnfinishedSequencesCanBeDropped) {
+  struct Case {
+    std::string first, second;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"\x1b[", "A", {"A"}},
+      {"\x1b[1;5", "Cx", {"C", "x"}},
+      {"\x1bO", "P", {"P"}},
+      {"\x1b", "[A", {"\x1b", "[", "A"}},  // a lone Escape is still the Escape key
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.first + "|" + c.second));
+    KeyDecoder d;
+    d.SetDropUnfinished(true);
+    d.SetEscapeWaitMs(1000);
+    d.Feed(c.first, 0);
+    EXPECT_EQ(Drain(d, 999), std::vector<std::string>{});
+    EXPECT_EQ(d.PendingTimeout(999), 1);
+    d.Feed(c.second, 1000);
+    EXPECT_EQ(Drain(d, 1000), c.keys);
+  }
+}
+
+TEST(KeyDecoderTest, OverLongSequencesAreDroppedUpToTheirFinalByte) {
+  std::string params;
+  for (int i = 0; i < 200; ++i) params += "1;";
+  const std::string bytes = "a\x1b[" + params + "Ab\x1bO" + std::string(100, '5') + "Pc";
+  KeyDecoder whole;
+  whole.Feed(bytes, 0);
+  EXPECT_EQ(Drain(whole, 0), (std::vector<std::string>{"a", "b", "c"}));
+  KeyDecoder trickle;
+  std::vector<std::string> keys;
+  for (char b : bytes) {
+    trickle.Feed(std::string(1, b), 0);
+    for (auto& k : Drain(trickle, 0)) keys.push_back(k);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
+  // A stray byte ends the long sequence and is a key of its own.
+  KeyDecoder stray;
+  stray.Feed("\x1b[" + params + "\rx", 0);
+  EXPECT_EQ(Drain(stray, 0), (std::vector<std::string>{"\r", "x"}));
+  // A flood of parameter bytes costs no more than reading them.
+  KeyDecoder flood;
+  flood.Feed("\x1b[", 0);
+  const std::string chunk(4096, '9');
+  for (int i = 0; i < 256; ++i) flood.Feed(chunk, 0);
+  flood.Feed("~z", 0);
+  EXPECT_EQ(Drain(flood, 0), std::vector<std::string>{"z"});
+}
+
+TEST(KeyDecoderTest, MouseReports) {
+  struct Case {
+    std::string bytes;
+    bool mouse;
+    TerminalMouse report;
+  } cases[] = {
+      {"\x1b[<0;10;5M", true, {0, 10, 5, false}},
+      {"\x1b[<0;10;5m", true, {0, 10, 5, true}},
+      {"\x1b[<32;3;4M", true, {32, 3, 4, false}},
+      {"\x1b[<2;120;40M", true, {2, 120, 40, false}},
+      {"\x1b[M !!", true, {0, 1, 1, false}},
+      {"\x1b[M#%&", true, {3, 5, 6, true}},
+      {"\x1b[M@*+", true, {32, 10, 11, false}},
+      {"\x1b[<0;10M", false, {}},
+      {"\x1b[<0;;5M", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder d;
+    d.SetMouse(true);
+    d.Feed(c.bytes + "x", 0);
+    DecodedKey key;
+    ASSERT_TRUE(d.NextEvent(0, key));
+    EXPECT_EQ(key.IsMouse, c.mouse);
+    if (c.mouse) {
+      EXPECT_EQ(key.Mouse.Code, c.report.Code);
+      EXPECT_EQ(key.Mouse.X, c.report.X);
+      EXPECT_EQ(key.Mouse.Y, c.report.Y);
+      EXPECT_EQ(key.Mouse.Release, c.report.Release);
+      ASSERT_TRUE(d.NextEvent(0, key));
+    }
+    EXPECT_EQ(key.Key, "x");
+    // Without mouse reports the same bytes are no key (X10's three bytes
+    // then read as typed, since nothing asked the terminal for them).
+    KeyDecoder off;
+    off.Feed(c.bytes.substr(0, 3) == "\x1b[<" ? c.bytes + "x" : "x", 0);
+    EXPECT_EQ(Drain(off, 0), std::vector<std::string>{"x"});
+  }
+}
+
+TEST(KeyDecoderTest, ATableOfItsOwnReplacesTheBuiltInOne) {
+  KeyDecoder d;
+  d.SetKeyTable({{"\x1bOA", Ext(0x48)},
+                 {"\x1b[1;5D", Ext(0x73)},
+                 {"\x1b[24~", Ext(0x86)},
+                 {"\x1b"
+                  "A",
+                  Ext(0x48)}});
+  d.SetAltKeys(KeyDecoder::AltKeys::Dropped);
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"\x1bOA", {Ext(0x48)}},
+      {"\x1b[A", {}},
+      {"\x1b[1;5D", {Ext(0x73)}},
+      {"\x1b[1;5C", {}},
+      {"\x1b[24~", {Ext(0x86)}},
+      {"\x1b[1~", {}},
+      {"\x1b"
+       "A",
+       {Ext(0x48)}},
+      {"\x1bx", {}},
+      {"q", {"q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    d.Feed(c.bytes, 0);
+    EXPECT_EQ(Drain(d, 0), c.keys);
+  }
 }
 
 }  // namespace

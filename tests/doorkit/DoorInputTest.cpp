@@ -40,8 +40,17 @@ TEST_F(DoorInputTest, AnswersFromCallerAndSysop) {
       {"line with enter", 10, 0, "abc\r", "abc", false},
       {"full answer rings and drops", 3, 0, "abcd\r", "abc", true},
       {"backspace", 10, 0, "abx\bc\r", "abc", false},
-      {"DEL is backspace too", 10, 0, "abx\x7f" "c\r", "abc", false},
-      {"high and control bytes ignored", 10, 0, "a\x1b\xe9\x01" "b\r", "ab", false},
+      {"DEL is backspace too", 10, 0,
+       "abx\x7f"
+       "c\r",
+       "abc", false},
+      {"high and control bytes ignored", 10, 0,
+       "a\x1b\xe9\x01"
+       "b\r",
+       "ab", false},
+      {"cursor and editing keys type nothing", 10, 0, "ab\x1b[D\x1bOA\x1b[3~c\r", "abc", false},
+      {"a key sequence is no hot key", 1, 1, "\x1b[C\x1b[1;5B\x1bOQx", "x", false},
+      {"Escape before a letter leaves the letter", 1, 1, "\x1bq", "q", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -58,8 +67,9 @@ TEST_F(DoorInputTest, AnswersFromCallerAndSysop) {
 }
 
 TEST_F(DoorInputTest, LongLinesWrapAtAWordBoundary) {
-  const std::string words = "the quick brown fox jumps over the lazy dog and keeps running "
-                            "through the field until";
+  const std::string words =
+      "the quick brown fox jumps over the lazy dog and keeps running "
+      "through the field until";
   script_.Caller(words + " nightfall\r");
   Session().CurRow = 5;
   ASSERT_FALSE(InputEnds(0, 0));
@@ -125,6 +135,56 @@ TEST_F(DoorInputTest, TimeLeftAcrossMidnight) {
   EXPECT_EQ(Session().MinutesInDoor, 10);
   EXPECT_EQ(Session().TimeLeft, 20);
   EXPECT_EQ(LocalText(25, 71, 3), " 20");
+}
+
+std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// The caller's decoder holds a sequence split between reads for one second
+// of the door's clock after its last byte; then what came is dropped.
+TEST(CallerKeysTest, ASplitSequenceIsHeldForOneSecond) {
+  struct Case {
+    const char* Name;
+    std::string First;
+    int64_t LaterMs;
+    std::string Rest;
+    std::vector<std::string> Keys;
+  };
+  const std::vector<Case> cases = {
+      {"Right, its C 999 ms later", "\x1b[", 999, "Cx", {Ext(0x4D), "x"}},
+      {"ESC alone, the rest 999 ms later", "\x1b", 999, "[Cx", {Ext(0x4D), "x"}},
+      {"application-mode Right", "\x1bO", 500, "Cx", {Ext(0x4D), "x"}},
+      {"modifiers, then the final byte", "\x1b[1;5", 999, "Cx", {Ext(0x4D), "x"}},
+      {"the rest a second later is a key of its own", "\x1b[", 1000, "Cx", {"C", "x"}},
+      {"an unfinished SS3 is dropped", "\x1bO", 1000, "x", {"x"}},
+      {"a lone Escape is the Escape key", "\x1b", 1000, "x", {"\x1b", "x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    KeyDecoder keys = MakeCallerKeyDecoder();
+    std::vector<std::string> got;
+    keys.Feed(c.First, 0);
+    for (std::string k = keys.Next(c.LaterMs - 1); !k.empty(); k = keys.Next(c.LaterMs - 1)) {
+      got.push_back(k);
+    }
+    EXPECT_TRUE(got.empty());
+    keys.Feed(c.Rest, c.LaterMs);
+    for (std::string k = keys.Next(c.LaterMs); !k.empty(); k = keys.Next(c.LaterMs)) {
+      got.push_back(k);
+    }
+    EXPECT_EQ(got, c.Keys);
+  }
+}
+
+// Type-ahead is thrown away at a flush, but a sequence that has begun keeps
+// its first bytes, so its rest arriving afterwards acts as no letter.
+TEST(CallerKeysTest, AFlushKeepsASequenceThatHasBegun) {
+  KeyDecoder keys = MakeCallerKeyDecoder();
+  keys.Feed("ab\x1b[", 0);
+  keys.ClearKeys();
+  keys.Feed("Cx", 10);
+  EXPECT_EQ(keys.Next(10), Ext(0x4D));  // Right, which no prompt takes
+  EXPECT_EQ(keys.Next(10), "x");
+  EXPECT_EQ(keys.Next(10), "");
 }
 
 }  // namespace

@@ -232,5 +232,39 @@ TEST_F(SysopRemoteTest, ShellOnTheConsoleThenTheCallersScreenComesBack) {
   EXPECT_TRUE(CallerSees("You said: hi!")) << door_->Screen().Dump();
 }
 
+TEST_F(SysopRemoteTest, TheCallersKeySequencesTypeNothingAtALineOrInAChat) {
+  // Cursor and function keys as the caller's terminal sends them, one
+  // split between two reads: none types its letters.
+  const std::vector<std::vector<std::string>> keys = {
+      {"\x1b[A"},    {"\x1b[D"},      {"\x1bOB"},     {"\x1bOP"},     {"\x1b[3~"},
+      {"\x1b[1;5C"}, {"\x1b[24;80R"}, {"\x1b[", "C"}, {"\x1b", "[B"}, {"\x1b"},
+  };
+  const auto sendAll = [&] {
+    for (const auto& key : keys) {
+      for (const std::string& part : key) door_->Send(part);
+      door_->Settle(40);
+    }
+  };
+  door_->Send("hi");
+  CallerWaitsForCursor(20, 8);
+  sendAll();
+  door_->Send("!\r");
+  EXPECT_TRUE(CallerSees("You said: hi!")) << door_->Screen().Dump();
+  EXPECT_EQ(door_->Screen().RowText(21), "You said: hi!");
+
+  SysopTypes(kF10);
+  ASSERT_TRUE(CallerSees("Sysop CHAT active at 10:00")) << door_->Screen().Dump();
+  door_->Send("ok");
+  ASSERT_TRUE(CallerSees("ok")) << door_->Screen().Dump();
+  sendAll();
+  door_->Send(" then\r");
+  ASSERT_TRUE(CallerSees("ok then")) << door_->Screen().Dump();
+  EXPECT_EQ(door_->Screen().RowText(3), "ok then");
+  SysopTypes("\x1b");
+  ASSERT_TRUE(CallerSees("to Continue")) << door_->Screen().Dump();
+  door_->Send("\r");
+  CallerWaitsForCursor(20, 6);
+}
+
 }  // namespace
 }  // namespace glintra

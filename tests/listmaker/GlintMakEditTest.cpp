@@ -264,5 +264,40 @@ TEST(GlintMakEdit, SavingBoxAndAKeyThatEndsItsPause) {
   EXPECT_EQ(run.Leave(), 0);
 }
 
+// The keys are the ones the terminal's terminfo entry lists, as the
+// terminal sends them: under screen (tmux) Home is ESC [ 1 ~, which an
+// xterm entry does not list, and the mouse comes in X10 reports.
+TEST(GlintMakEdit, KeysAsTheTerminfoEntryListsThem) {
+  const int col = FieldCol(1), row = FieldRow(1);
+  const auto x10 = [](int button, int c, int r) {
+    return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(32 + c) +
+           static_cast<char>(32 + r);
+  };
+  struct Case {
+    const char* Term;
+    std::string Input;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {"screen", "abc\x1b[1~x", "XBC_____"},
+      {"screen", "abcd\x1b[1~\x1b[4~x", "ABCDX___"},
+      {"screen", "abc\x1bOD\x1bOD\x1b[3~", "AC______"},
+      {"screen", "abcdef" + x10(0, col + 2, row) + x10(3, col + 2, row) + "x", "ABXDEF__"},
+      {"linux", "abc\x1b[1~x\x1b[D\x1b[D", "XBC_____"},
+      // F1 opens the help page; a key closes it and is not typed.
+      {"linux", "ab\x1b[[Aqc", "ABC_____"},
+      {"xterm-256color", "abc\x1b[1~x", "ABCX____"},
+      {"xterm-256color", "abc\x1bOH\x1b[A\x1b[Dx", "XBC_____"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Term) + ": " + testing::PrintToString(c.Input));
+    MakerRun run({.Term = c.Term});
+    ASSERT_TRUE(run.WaitForm());
+    run.Send(c.Input);
+    EXPECT_TRUE(run.WaitField(1, c.Shown)) << run.Field(1);
+    EXPECT_EQ(run.Leave(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace glintra::test

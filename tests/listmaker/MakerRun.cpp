@@ -38,7 +38,7 @@ MakerRun::MakerRun(Setup setup) {
     o.argv = {"/bin/sh", "-c", line + "exec " + setup.ExecPrefix + " \"$0\"", GLINTMAK_PATH};
   }
   o.cwd = dir_.Path();
-  o.env = {{"TERM", "xterm-256color"},
+  o.env = {{"TERM", setup.Term},
            {"LANG", setup.Lang},
            {"LC_ALL", setup.Lang},
            {"GLINTRA_CLOCK", setup.Clock}};

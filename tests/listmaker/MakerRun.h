@@ -68,6 +68,7 @@ class MakerRun {
     // so the save's one-second pause is short.
     std::string Clock = "2024-03-01 12:00:00*20";
     std::string Lang = "C.UTF-8";
+    std::string Term = "xterm-256color";
   };
   explicit MakerRun(Setup setup);
   MakerRun() : MakerRun(Setup{}) {}
