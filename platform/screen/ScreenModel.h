@@ -1,8 +1,8 @@
 // The local screen: an 80 x 25 PC text screen held in memory. Text written
 // "through the console" goes through the ANSI interpreter (PC console and
-// BBS-terminal conventions, not xterm's); BIOS-style calls act on the cells
-// directly. The model never touches a terminal: the console renderer reads
-// its cells and the damage it records.
+// BBS-terminal conventions, not xterm's; AnsiInterpreter.cpp); BIOS-style
+// calls act on the cells directly (ScreenModel.cpp). The model never touches
+// a terminal: the console renderer reads its cells and the damage it records.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "ScreenFile.h"  // screen files go with the screen for most callers
 
 namespace glintra {
 
@@ -66,8 +68,8 @@ class ScreenModel {
   // Called for every BEL the interpreter (or Teletype) meets (nothing is drawn).
   std::function<void()> OnBell;
 
-  // Parser states; public only so that the transition tables in the source
-  // file can name them.
+  // Parser states; public only so that the transition tables in
+  // AnsiInterpreter.cpp can name them.
   enum class State : uint8_t {
     kGround,
     kEscape,
@@ -123,6 +125,7 @@ class ScreenModel {
   Cell* RowCells(int row) { return &cells_[rowStart_[row - 1]]; }
   const Cell* RowCells(int row) const { return &cells_[rowStart_[row - 1]]; }
   static int ScreenIndex(int row, int col) { return (row - 1) * kCols + (col - 1); }
+  static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
   std::array<Cell, kCells> cells_;          // the rows in any order
   std::array<uint16_t, kRows> rowStart_{};  // where each screen row's cells begin
@@ -156,9 +159,19 @@ class ScreenModel {
   friend struct ParserTables;
 };
 
-// How many bytes of a screen file are art: up to the first Ctrl-Z, or, when
-// the file ends in a valid SAUCE record (with its optional COMNT block), up
-// to the last Ctrl-Z before that block.
-size_t ScreenFileLength(std::string_view file);
+[[gnu::always_inline]] inline void ScreenModel::IntoWindow() { row_ = Clamp(row_, top_, bottom_); }
+
+[[gnu::always_inline]] inline void ScreenModel::Damage(int from, int to) {
+  const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - ((to - 1) & 63));
+  if (firstWord == lastWord) {  // the usual short run
+    damage_[firstWord] |= head & tail;
+    return;
+  }
+  damage_[firstWord] |= head;
+  for (int w = firstWord + 1; w < lastWord; ++w) damage_[w] = ~uint64_t{0};
+  damage_[lastWord] |= tail;
+}
 
 }  // namespace glintra
