@@ -276,16 +276,79 @@ const std::array<ParserTables::Run, 0x3F> ParserTables::kPlain = [] {
   return plain;
 }();
 
-void ScreenModel::Write(std::string_view bytes) {
-  auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  const uint8_t* end = p + bytes.size();
+// Bytes come from a line a few at a time, often one by one, so what a short
+// write costs matters as much as the speed through a whole screen: a lone
+// glyph, CR or ESC, or a byte that adds to a held sequence, is taken without
+// entering the loop, and a plain sequence cut by the end of a write is held
+// (see TakeHeld) rather than stepped through the state machine byte by byte.
+[[gnu::noinline]] void ScreenModel::WriteMore(const uint8_t* p, const uint8_t* end) {
+  if (end - p <= kStageMax) {
+    WriteStaged(p, end);
+    return;
+  }
+  if (heldLen_ != 0) p = TakeHeld(p, end);
+  if (p < end) Feed<false>(p, end);
+}
+
+namespace {
+
+// memcpy for the few bytes of a short write, in fixed-size moves that stay
+// inside both buffers.
+[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+}  // namespace
+
+// A short write is copied behind the held sequence, if there is one, with
+// zeros after it, so that it runs as one piece from the held ESC on and
+// MemoSgr may look 16 bytes ahead anywhere in it.
+[[gnu::noinline]] void ScreenModel::WriteStaged(const uint8_t* p, const uint8_t* end) {
+  constexpr size_t kHeldBytes = 2 + kHeldParams, kPadding = 32;
+  uint8_t stage[kHeldBytes + kStageMax + kPadding];
+  stage[0] = 0x1B;  // held or not: the write's bytes go after heldLen_ of these
+  stage[1] = '[';
+  std::memcpy(stage + 2, heldKey_.data(), kHeldParams);
+  uint8_t* const at = stage + heldLen_;
+  heldLen_ = 0;
+  const auto n = static_cast<size_t>(end - p);
+  CopyShort(at, p, n);
+  std::memset(at + n, 0, kPadding);
+  Feed<true>(stage, at + n);
+}
+
+// 16 parameter bytes after ESC [ for MemoSgr to look at.
+constexpr int kMemoReach = 2 + 16;
+
+// kPadded: at least 32 readable bytes follow end.
+template <bool kPadded>
+[[gnu::noinline]] void ScreenModel::Feed(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     if (state_ == State::kGround) {
       if (*p >= 0x20) {
-        p = PrintFrom(p, end);
+        p = kPadded ? PrintShortRun(p, end) : PrintFrom(p, end);
         continue;
       }
       if (*p == 0x1B) {
+        if (kPadded) {
+          p = PaddedCsi(p, end);
+          continue;
+        }
+        if (end - p < kMemoReach) {
+          p = NearEnd(p, end);
+          continue;
+        }
         if (const uint8_t* q = PlainCsi(p, end)) {
           p = q;
           continue;
@@ -299,6 +362,126 @@ void ScreenModel::Write(std::string_view bytes) {
     Step(*p++);
   }
 }
+
+// An ESC among the last bytes of a write, too close to its end for MemoSgr to
+// look at 16 bytes: the parameter bytes are gathered one by one into the same
+// key. A plain sequence that runs to the end of the write is held.
+const uint8_t* ScreenModel::NearEnd(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 2 && p[1] == '[') {
+    std::array<uint64_t, 2> key{};
+    const uint8_t* q = p + 2;
+    int n = 0;  // fewer than 16: the write ends first
+    for (; q < end && IsParamByte(*q); ++q, ++n) key[n >> 3] |= uint64_t{*q} << ((n & 7) * 8);
+    if (q == end) {
+      heldKey_ = key;
+      heldLen_ = 2 + n;
+      return end;
+    }
+    if (*q == 'm') {
+      SgrByKey(key[0], key[1], n);
+      return q + 1;
+    }
+    if (const uint8_t* r = CsiInOne(p, end)) return r;
+  }
+  return TakeHeld(p, end);  // a lone ESC held, or a sequence for the state machine
+}
+
+// Adds bytes to the held sequence (an ESC in ground state starts it). A final
+// byte completes it, and it acts as if it had come in one write; the end of
+// the write leaves it held; any other byte, or a 17th parameter byte, sends
+// the held bytes through the state machine, which then takes that byte in the
+// usual way. Returns where the bytes not taken begin.
+[[gnu::noinline]] const uint8_t* ScreenModel::TakeHeld(const uint8_t* p, const uint8_t* end) {
+  for (; p < end; ++p) {
+    const uint8_t b = *p;
+    if (heldLen_ == 0) {  // the ESC
+      heldKey_ = {};
+      heldLen_ = 1;
+      continue;
+    }
+    if (heldLen_ == 1) {
+      if (b == '[') {
+        heldLen_ = 2;
+        continue;
+      }
+    } else if (IsParamByte(b)) {
+      if (HoldParam(b)) continue;
+    } else if (b >= 0x40 && b <= 0x7E) {
+      FinishHeld(b);
+      return p + 1;
+    }
+    ReleaseHeld();
+    return p;
+  }
+  return p;
+}
+
+uint8_t ScreenModel::HeldParam(int i) const {
+  return static_cast<uint8_t>(heldKey_[i >> 3] >> ((i & 7) * 8));
+}
+
+[[gnu::noinline]] void ScreenModel::FinishHeld(uint8_t final) {
+  const int n = heldLen_ - 2;
+  heldLen_ = 0;
+  if (final == 'm' && n < kHeldParams) {
+    SgrByKey(heldKey_[0], heldKey_[1], n);
+    return;
+  }
+  std::array<uint8_t, kMemoReach + 1> seq{0x1B, '['};
+  for (int i = 0; i < n; ++i) seq[2 + i] = HeldParam(i);
+  seq[2 + n] = final;
+  PlainCsi(seq.data(), seq.data() + seq.size());  // a complete plain sequence: taken
+}
+
+void ScreenModel::WriteStepped(std::string_view bytes) {
+  ReleaseHeld();
+  for (const char b : bytes) Step(static_cast<uint8_t>(b));
+}
+
+void ScreenModel::ReleaseHeld() {
+  const int n = heldLen_;
+  if (n == 0) return;
+  heldLen_ = 0;
+  Step(0x1B);
+  if (n >= 2) Step('[');
+  for (int i = 0; i < n - 2; ++i) Step(HeldParam(i));
+}
+
+#if defined(__SSE2__)
+// A run of fewer than 16 glyphs, with 16 bytes to look at, that stays well
+// inside its row, which is nearly every run in art: found and written 16 cells
+// at a time, the cells past the run written back as they were.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p,
+                                                                        const uint8_t* end) {
+  IntoWindow();
+  const int col = col_;
+  if (col > kCols - 16) return PrintFrom(p, end);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i control =
+      _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+  const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(control));
+  if (stops == 0) return PrintFrom(p, end);
+  const int n = __builtin_ctz(stops);  // in a padded write the zeros after it stop it too
+  const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
+  const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
+  const __m128i take0 = _mm_cmpgt_epi16(count, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i take1 = _mm_cmpgt_epi16(count, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+  auto* cells = reinterpret_cast<__m128i*>(RowCells(row_) + (col - 1));
+  const __m128i old0 = _mm_loadu_si128(cells), old1 = _mm_loadu_si128(cells + 1);
+  const __m128i new0 = _mm_unpacklo_epi8(bytes, attr), new1 = _mm_unpackhi_epi8(bytes, attr);
+  _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(take0, new0), _mm_andnot_si128(take0, old0)));
+  _mm_storeu_si128(cells + 1,
+                   _mm_or_si128(_mm_and_si128(take1, new1), _mm_andnot_si128(take1, old1)));
+  const int at = ScreenIndex(row_, col);
+  Damage(at, at + n);
+  col_ = col + n;
+  return p + n;
+}
+#else
+inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p, const uint8_t* end) {
+  return PrintFrom(p, end);
+}
+#endif
 
 // Art is mostly short runs of glyphs between colour changes: a run is
 // copied straight into its row, up to the first control byte or the end of
@@ -332,44 +515,72 @@ void ScreenModel::Write(std::string_view bytes) {
   return p;
 }
 
+namespace {
+
+// The 16 bytes after "ESC [": how many of them, from the first, are digits
+// and semicolons, and those bytes with zeros after them as a key (no
+// parameter byte is zero, so equal keys are equal parameter lists).
+struct ParamScan {
+  int n;
+  uint64_t lo, hi;
+};
+
+[[gnu::always_inline]] inline ParamScan ScanParams(const uint8_t* params) {
+  ParamScan scan{};
 #if defined(__SSE2__)
-// Art repeats a few dozen colour sequences thousands of times. With 16 bytes
-// to look at after "ESC [", the parameter bytes are found in one go; a plain
-// SGR (digits and semicolons, then 'm') is looked up by those bytes in a
-// small memo of what it does, worked out on its first sighting. Anything
-// else returns nullptr for the general path.
-[[gnu::always_inline]] inline const uint8_t* ScreenModel::MemoSgr(const uint8_t* params) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
   const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
   const __m128i isSemicolon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
   const unsigned other =
       ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDigit, isSemicolon))) & 0xFFFFu;
-  if (other == 0) return nullptr;  // 16 parameter bytes or more
-  const int n = __builtin_ctz(other);
-  if (params[n] != 'm') return nullptr;
-  // The parameter bytes with zeros after them: no parameter byte is zero,
-  // so equal keys are equal sequences.
+  scan.n = other == 0 ? 16 : __builtin_ctz(other);
   const __m128i below =
-      _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+      _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(scan.n)),
                      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const __m128i key = _mm_and_si128(bytes, below);
-  uint64_t lo, hi;
-  std::memcpy(&lo, &key, 8);
-  std::memcpy(&hi, reinterpret_cast<const char*>(&key) + 8, 8);
-  const size_t slot =
-      static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> 56) %
-      kSgrMemoSlots;
+  std::memcpy(&scan.lo, &key, 8);
+  std::memcpy(&scan.hi, reinterpret_cast<const char*>(&key) + 8, 8);
+#else
+  while (scan.n < 16 &&
+         ((params[scan.n] >= '0' && params[scan.n] <= '9') || params[scan.n] == ';')) {
+    const int i = scan.n++;
+    (i < 8 ? scan.lo : scan.hi) |= uint64_t{params[i]} << ((i & 7) * 8);
+  }
+#endif
+  return scan;
+}
+
+}  // namespace
+
+// Art repeats a few dozen colour sequences thousands of times. With 16 bytes
+// to look at after "ESC [", the parameter bytes are found in one go; a plain
+// SGR (digits and semicolons, then 'm') is looked up by those bytes in a
+// small memo of what it does, worked out on its first sighting. Anything
+// else returns nullptr for the general path.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::MemoSgr(const uint8_t* params) {
+  const ParamScan scan = ScanParams(params);
+  if (scan.n == 16 || params[scan.n] != 'm') return nullptr;
+  SgrByKey(scan.lo, scan.hi, scan.n);
+  return params + scan.n + 1;
+}
+
+// A plain SGR of n < 16 parameter bytes, given as MemoSgr's key (the bytes in
+// order from the low end, zeros after them): its effect from the memo.
+[[gnu::always_inline]] inline void ScreenModel::SgrByKey(uint64_t lo, uint64_t hi, int n) {
+  const size_t slot = static_cast<size_t>(
+      ((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kSgrMemoBits));
   SgrMemo& memo = sgrMemo_[slot];
   if (memo.Lo != lo || memo.Hi != hi) {
+    uint8_t params[16];
+    std::memcpy(params, &lo, 8);
+    std::memcpy(params + 8, &hi, 8);
     const SgrBuilder sgr = SgrOfParams(params, n, kMaxParams, kParamMax);
     memo = SgrMemo{lo, hi, sgr.keep, sgr.set};
   }
   sgr_ = static_cast<uint16_t>((sgr_ & memo.Keep) | memo.Set);
   attr_ = kAttrOfSgr[sgr_];
-  return params + n + 1;
 }
-#endif
 
 // The sequences art is made of, ESC [ digits-and-semicolons final, taken in
 // one go when the whole sequence is in this write. Anything else (a marker,
@@ -378,11 +589,36 @@ void ScreenModel::Write(std::string_view bytes) {
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PlainCsi(const uint8_t* p,
                                                                    const uint8_t* end) {
   if (end - p < 3 || p[1] != '[') return nullptr;
-#if defined(__SSE2__)
-  if (end - p >= 2 + 16) {
+  if (end - p >= kMemoReach) {
     if (const uint8_t* q = MemoSgr(p + 2)) return q;
   }
-#endif
+  return CsiInOne(p, end);
+}
+
+// An ESC in a padded write (see WriteStaged): as PlainCsi, and a plain
+// sequence that runs to the end of the write is held at once.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::PaddedCsi(const uint8_t* p,
+                                                                    const uint8_t* end) {
+  if (p[1] == '[') {  // a zero after the write when the ESC is its last byte
+    const ParamScan scan = ScanParams(p + 2);
+    const uint8_t* stop = p + 2 + scan.n;
+    if (*stop == 'm' && scan.n < 16) {  // the zeros are no 'm'
+      SgrByKey(scan.lo, scan.hi, scan.n);
+      return stop + 1;
+    }
+    if (stop == end) {  // the zeros after the write stopped the scan
+      heldKey_ = {scan.lo, scan.hi};
+      heldLen_ = 2 + scan.n;
+      return end;
+    }
+    if (const uint8_t* q = CsiInOne(p, end)) return q;
+  }
+  return TakeHeld(p, end);  // a lone ESC held, or a sequence for the state machine
+}
+
+// ESC [ digits-and-semicolons final, all in this write, or nullptr.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::CsiInOne(const uint8_t* p,
+                                                                   const uint8_t* end) {
   int count = 0;  // semicolons so far
   int v = 0;
   bool any = false;

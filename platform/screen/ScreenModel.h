@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,17 @@ class ScreenModel {
 
   // ANSI interpreter. A sequence split over several writes is interpreted
   // exactly as if it came in one.
-  void Write(std::string_view bytes);
+  // Most writes from a line are a byte or a few; a lone byte is mostly taken
+  // right here.
+  void Write(std::string_view bytes) {
+    auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() == 1 && WriteByte(*p)) return;
+    WriteMore(p, p + bytes.size());
+  }
+  // The same interpreter with none of Write's shortcuts: every byte through
+  // the state machine. Slower, and the same result: the tests and the fuzzer
+  // hold Write to it.
+  void WriteStepped(std::string_view bytes);
 
   // BIOS-style output, rows and columns 1-based.
   void PutCell(int row, int col, uint8_t ch, uint8_t attr);  // no cursor move
@@ -89,9 +100,25 @@ class ScreenModel {
 
   // Interpreter pieces.
   static constexpr uint16_t kParamMax = 9999;
+  bool WriteByte(uint8_t b);
+  void WriteMore(const uint8_t* p, const uint8_t* end);
+  void WriteStaged(const uint8_t* p, const uint8_t* end);
+  template <bool kPadded>
+  void Feed(const uint8_t* p, const uint8_t* end);
+  const uint8_t* NearEnd(const uint8_t* p, const uint8_t* end);
+  const uint8_t* TakeHeld(const uint8_t* p, const uint8_t* end);
+  static bool IsParamByte(uint8_t b);
+  bool HoldParam(uint8_t b);
+  uint8_t HeldParam(int i) const;
+  void FinishHeld(uint8_t final);
+  void ReleaseHeld();
   const uint8_t* PrintFrom(const uint8_t* p, const uint8_t* end);
+  const uint8_t* PrintShortRun(const uint8_t* p, const uint8_t* end);
   const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
+  const uint8_t* PaddedCsi(const uint8_t* p, const uint8_t* end);
+  const uint8_t* CsiInOne(const uint8_t* p, const uint8_t* end);
   const uint8_t* MemoSgr(const uint8_t* params);
+  void SgrByKey(uint64_t lo, uint64_t hi, int n);
   void Step(uint8_t b);
   void Control(uint8_t b, bool drawOthers);
   void CsiReset();
@@ -147,13 +174,23 @@ class ScreenModel {
   char prefix_ = 0;          // private marker '<', '=', '>' or '?'
   bool hasInter_ = false;    // intermediate bytes: a sequence we do not act on
 
+  // A plain sequence (ESC [ digits and semicolons) that a write ended in, held
+  // back for the fast path until its final byte comes; the parser is in
+  // ground state meanwhile. heldLen_ counts the ESC, the '[' and up to 16
+  // parameter bytes, which heldKey_ keeps as MemoSgr's key has them.
+  static constexpr int kHeldParams = 16;
+  static constexpr int kStageMax = 128;  // writes up to this long are staged
+  int heldLen_ = 0;
+  std::array<uint64_t, 2> heldKey_{};
+
   // What the plain SGR sequences seen so far do, by their parameter bytes
   // (see MemoSgr). A key of all ones is never a sequence: slots start empty.
   struct SgrMemo {
     uint64_t Lo = ~uint64_t{0}, Hi = ~uint64_t{0};
     uint16_t Keep = 0xFFFF, Set = 0;
   };
-  static constexpr size_t kSgrMemoSlots = 256;
+  static constexpr int kSgrMemoBits = 9;  // room for the hundred or so an art pack uses
+  static constexpr size_t kSgrMemoSlots = size_t{1} << kSgrMemoBits;
   std::array<SgrMemo, kSgrMemoSlots> sgrMemo_{};
 
   friend struct ParserTables;
@@ -172,6 +209,57 @@ class ScreenModel {
   damage_[firstWord] |= head;
   for (int w = firstWord + 1; w < lastWord; ++w) damage_[w] = ~uint64_t{0};
   damage_[lastWord] |= tail;
+}
+
+[[gnu::always_inline]] inline bool ScreenModel::IsParamByte(uint8_t b) {
+  return (b >= '0' && b <= '9') || b == ';';
+}
+
+// Parameter byte i of the held sequence goes where MemoSgr's key has it.
+[[gnu::always_inline]] inline bool ScreenModel::HoldParam(uint8_t b) {
+  const int i = heldLen_ - 2;
+  if (i == kHeldParams) return false;
+  heldKey_[i >> 3] |= uint64_t{b} << ((i & 7) * 8);
+  ++heldLen_;
+  return true;
+}
+
+// A write of one byte, taken here when it is a glyph that stays inside the
+// row and the window, a CR, the ESC that starts a sequence or a byte that
+// adds to the held one; false for everything else.
+[[gnu::always_inline]] inline bool ScreenModel::WriteByte(uint8_t b) {
+  if (heldLen_ != 0) {
+    if (heldLen_ == 1) {
+      if (b != '[') return false;
+      heldLen_ = 2;
+      return true;
+    }
+    if (IsParamByte(b)) return HoldParam(b);
+    if (b != 'm') return false;
+    FinishHeld(b);
+    return true;
+  }
+  if (state_ != State::kGround) return false;
+  if (b >= 0x20) {
+    const int row = row_, col = col_;
+    if (col >= kCols || row < top_ || row > bottom_) return false;
+    const int at = ScreenIndex(row, col);
+    col_ = col + 1;
+    damage_[at >> 6] |= uint64_t{1} << (at & 63);
+    const uint16_t cell = static_cast<uint16_t>(b | attr_ << 8);
+    std::memcpy(static_cast<void*>(RowCells(row) + (col - 1)), &cell, sizeof cell);
+    return true;
+  }
+  if (b == 0x1B) {
+    heldKey_ = {};
+    heldLen_ = 1;
+    return true;
+  }
+  if (b == '\r') {
+    col_ = 1;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace glintra
