@@ -277,17 +277,14 @@ const std::array<ParserTables::Run, 0x3F> ParserTables::kPlain = [] {
 }();
 
 // Bytes come from a line a few at a time, often one by one, so what a short
-// write costs matters as much as the speed through a whole screen: a lone
-// glyph, CR or ESC, or a byte that adds to a held sequence, is taken without
-// entering the loop, and a plain sequence cut by the end of a write is held
-// (see TakeHeld) rather than stepped through the state machine byte by byte.
-[[gnu::noinline]] void ScreenModel::WriteMore(const uint8_t* p, const uint8_t* end) {
-  if (end - p <= kStageMax) {
-    WriteStaged(p, end);
-    return;
-  }
+// write costs matters as much as the speed through a whole screen. Write
+// takes a lone glyph, CR or ESC, or a byte that adds to a held sequence, by
+// itself (WriteByte); a short write is copied aside (WriteStaged), a long one
+// taken where it lies (WriteLong). A plain sequence cut by the end of a write
+// is held (see TakeHeld) rather than stepped through the state machine.
+[[gnu::noinline]] void ScreenModel::WriteLong(const uint8_t* p, const uint8_t* end) {
   if (heldLen_ != 0) p = TakeHeld(p, end);
-  if (p < end) Feed<false>(p, end);
+  Feed<false>(p, end);
 }
 
 namespace {
@@ -333,7 +330,7 @@ constexpr int kMemoReach = 2 + 16;
 
 // kPadded: at least 32 readable bytes follow end.
 template <bool kPadded>
-[[gnu::noinline]] void ScreenModel::Feed(const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline void ScreenModel::Feed(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     if (state_ == State::kGround) {
       if (*p >= 0x20) {

@@ -33,12 +33,16 @@ class ScreenModel {
 
   // ANSI interpreter. A sequence split over several writes is interpreted
   // exactly as if it came in one.
-  // Most writes from a line are a byte or a few; a lone byte is mostly taken
-  // right here.
+  // Writes from a line are mostly a byte or a few: a lone byte is mostly
+  // taken right here (see AnsiInterpreter.cpp for the rest).
   void Write(std::string_view bytes) {
     auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     if (bytes.size() == 1 && WriteByte(*p)) return;
-    WriteMore(p, p + bytes.size());
+    if (bytes.size() <= kStageMax) {
+      WriteStaged(p, p + bytes.size());
+    } else {
+      WriteLong(p, p + bytes.size());
+    }
   }
   // The same interpreter with none of Write's shortcuts: every byte through
   // the state machine. Slower, and the same result: the tests and the fuzzer
@@ -101,10 +105,10 @@ class ScreenModel {
   // Interpreter pieces.
   static constexpr uint16_t kParamMax = 9999;
   bool WriteByte(uint8_t b);
-  void WriteMore(const uint8_t* p, const uint8_t* end);
+  void WriteLong(const uint8_t* p, const uint8_t* end);
   void WriteStaged(const uint8_t* p, const uint8_t* end);
   template <bool kPadded>
-  void Feed(const uint8_t* p, const uint8_t* end);
+  [[gnu::always_inline]] void Feed(const uint8_t* p, const uint8_t* end);
   const uint8_t* NearEnd(const uint8_t* p, const uint8_t* end);
   const uint8_t* TakeHeld(const uint8_t* p, const uint8_t* end);
   static bool IsParamByte(uint8_t b);
