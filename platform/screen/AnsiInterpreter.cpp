@@ -558,8 +558,9 @@ struct ParamScan {
 
 // The sequences art is made of, ESC [ digits-and-semicolons final, taken in
 // one go when the whole sequence is in this write. Anything else (a marker,
-// an intermediate, a control inside, the end of the write) returns nullptr
-// and the bytes go through the state machine, which gives the same result.
+// an intermediate, a control inside, the end of the write) returns nullptr:
+// a plain sequence that the write cuts is held, the rest goes through the
+// state machine, and either gives the same result.
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PlainCsi(const uint8_t* p,
                                                                    const uint8_t* end) {
   if (end - p < 3 || p[1] != '[') return nullptr;
