@@ -342,12 +342,12 @@ template <bool kPadded>
           p = PaddedCsi(p, end);
           continue;
         }
-        if (const uint8_t* q = PlainCsi(p, end)) {
-          p = q;
+        if (end - p < kMemoReach) {
+          p = NearEnd(p, end);
           continue;
         }
-        if (end - p < kMemoReach) {  // perhaps a plain sequence the write cuts: held
-          p = TakeHeld(p, end);
+        if (const uint8_t* q = PlainCsi(p, end)) {
+          p = q;
           continue;
         }
       } else if (*p == '\r') {  // every line of art ends in CR LF
@@ -358,6 +358,29 @@ template <bool kPadded>
     }
     Step(*p++);
   }
+}
+
+// An ESC among the last bytes of a write, too close to its end for MemoSgr to
+// look at 16 bytes: the parameter bytes are gathered one by one into the same
+// key. A plain sequence that runs to the end of the write is held.
+const uint8_t* ScreenModel::NearEnd(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 2 && p[1] == '[') {
+    std::array<uint64_t, 2> key{};
+    const uint8_t* q = p + 2;
+    int n = 0;  // fewer than 16: the write ends first
+    for (; q < end && IsParamByte(*q); ++q, ++n) key[n >> 3] |= uint64_t{*q} << ((n & 7) * 8);
+    if (q == end) {
+      heldKey_ = key;
+      heldLen_ = 2 + n;
+      return end;
+    }
+    if (*q == 'm') {
+      SgrByKey(key[0], key[1], n);
+      return q + 1;
+    }
+    if (const uint8_t* r = CsiInOne(p, end)) return r;
+  }
+  return TakeHeld(p, end);  // a lone ESC held, or a sequence for the state machine
 }
 
 // Adds bytes to the held sequence (an ESC in ground state starts it). A final
@@ -558,9 +581,8 @@ struct ParamScan {
 
 // The sequences art is made of, ESC [ digits-and-semicolons final, taken in
 // one go when the whole sequence is in this write. Anything else (a marker,
-// an intermediate, a control inside, the end of the write) returns nullptr:
-// a plain sequence that the write cuts is held, the rest goes through the
-// state machine, and either gives the same result.
+// an intermediate, a control inside, the end of the write) returns nullptr
+// and the bytes go through the state machine, which gives the same result.
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PlainCsi(const uint8_t* p,
                                                                    const uint8_t* end) {
   if (end - p < 3 || p[1] != '[') return nullptr;

@@ -109,6 +109,7 @@ class ScreenModel {
   void WriteStaged(const uint8_t* p, const uint8_t* end);
   template <bool kPadded>
   [[gnu::always_inline]] void Feed(const uint8_t* p, const uint8_t* end);
+  const uint8_t* NearEnd(const uint8_t* p, const uint8_t* end);
   const uint8_t* TakeHeld(const uint8_t* p, const uint8_t* end);
   static bool IsParamByte(uint8_t b);
   bool HoldParam(uint8_t b);
