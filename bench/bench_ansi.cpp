@@ -1,11 +1,16 @@
 // How fast the local screen takes ANSI art, next to libvterm taking the same
 // art. Both are fed the five example screens that ansilove ships, repeated
-// to a few hundred kilobytes; libvterm gets them turned from code page 437
-// into UTF-8 beforehand, so the conversion is not counted against it. Both
-// figures are bytes of the original art per second.
+// to a few hundred kilobytes, in four ways: the whole buffer in one write, a
+// line per write (up to and with its LF), 64 bytes per write and one byte per
+// write, the last two being how bytes come from a modem line or a chat.
+// libvterm gets each piece turned from code page 437 into UTF-8 beforehand,
+// so the conversion is not counted against it, and gets the same pieces of
+// the art that ScreenModel gets. Every figure is bytes of the original art
+// per second.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@ namespace glintra {
 namespace {
 
 constexpr size_t kTargetBytes = 400 * 1024;
+constexpr int kPerLine = -1;  // a piece per line instead of a fixed size
 
 std::string LoadArt() {
   std::string once;
@@ -45,34 +51,70 @@ std::string ToUtf8(std::string_view cp437) {
   return out;
 }
 
-void BM_ScreenModel(benchmark::State& state) {
+// The art cut into the pieces of one way of feeding it, kept end to end in
+// one buffer so that walking them costs the same for both interpreters.
+struct Pieces {
+  std::string bytes;
+  std::vector<size_t> ends;
+};
+
+Pieces Cut(std::string_view art, int size, bool utf8) {
+  Pieces out;
+  size_t at = 0;
+  while (at < art.size()) {
+    size_t n = art.size() - at;
+    if (size == kPerLine) {
+      const size_t lf = art.find('\n', at);
+      if (lf != std::string_view::npos) n = lf + 1 - at;
+    } else if (size > 0) {
+      n = std::min(n, static_cast<size_t>(size));
+    }
+    const std::string_view piece = art.substr(at, n);
+    out.bytes += utf8 ? ToUtf8(piece) : std::string(piece);
+    out.ends.push_back(out.bytes.size());
+    at += n;
+  }
+  return out;
+}
+
+template <typename WriteFn>
+void FeedAll(const Pieces& pieces, WriteFn&& write) {
+  size_t from = 0;
+  for (const size_t to : pieces.ends) {
+    write(pieces.bytes.data() + from, to - from);
+    from = to;
+  }
+}
+
+// size: 0 the whole art, kPerLine a line, else that many bytes per write.
+void BM_ScreenModel(benchmark::State& state, int size) {
   const std::string& art = Art();
   if (art.empty()) {
     state.SkipWithError("no .ans files under " ANSILOVE_EXAMPLES);
     return;
   }
+  const Pieces pieces = Cut(art, size, false);
   ScreenModel model;
   for (auto _ : state) {
-    model.Write(art);
+    FeedAll(pieces, [&model](const char* p, size_t n) { model.Write(std::string_view(p, n)); });
     benchmark::DoNotOptimize(model.At(1, 1));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * art.size()));
 }
-BENCHMARK(BM_ScreenModel);
 
-void BM_Libvterm(benchmark::State& state) {
+void BM_Libvterm(benchmark::State& state, int size) {
   const std::string& art = Art();
   if (art.empty()) {
     state.SkipWithError("no .ans files under " ANSILOVE_EXAMPLES);
     return;
   }
-  const std::string utf8 = ToUtf8(art);
+  const Pieces pieces = Cut(art, size, true);
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   for (auto _ : state) {
-    vterm_input_write(vt, utf8.data(), utf8.size());
+    FeedAll(pieces, [vt](const char* p, size_t n) { vterm_input_write(vt, p, n); });
     VTermScreenCell cell;
     vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
     benchmark::DoNotOptimize(cell);
@@ -80,7 +122,15 @@ void BM_Libvterm(benchmark::State& state) {
   vterm_free(vt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * art.size()));
 }
-BENCHMARK(BM_Libvterm);
+
+BENCHMARK_CAPTURE(BM_ScreenModel, whole, 0);
+BENCHMARK_CAPTURE(BM_Libvterm, whole, 0);
+BENCHMARK_CAPTURE(BM_ScreenModel, line, kPerLine);
+BENCHMARK_CAPTURE(BM_Libvterm, line, kPerLine);
+BENCHMARK_CAPTURE(BM_ScreenModel, 64, 64);
+BENCHMARK_CAPTURE(BM_Libvterm, 64, 64);
+BENCHMARK_CAPTURE(BM_ScreenModel, 1, 1);
+BENCHMARK_CAPTURE(BM_Libvterm, 1, 1);
 
 }  // namespace
 }  // namespace glintra

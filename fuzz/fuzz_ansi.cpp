@@ -1,7 +1,9 @@
 // Any bytes at all through the ANSI interpreter: never a fault, and the
-// same screen whether the bytes come in one write, split in two at a point
-// the input itself picks, or one byte at a time (which takes none of the
-// interpreter's shortcuts). The screen-file end is checked on the same bytes.
+// same screen as through the bare state machine (WriteStepped, which takes
+// none of the interpreter's shortcuts) whether the bytes come in one write,
+// split in two at a point the input itself picks, one byte at a time, or in
+// pieces of a size the input picks (short ones are copied aside, long ones
+// taken in place). The screen-file end is checked on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,8 +19,8 @@ void Feed(glintra::ScreenModel& m, bool window, std::string_view bytes, size_t c
 }
 
 bool Same(const glintra::ScreenModel& a, const glintra::ScreenModel& b) {
-  return a.Save() == b.Save() && a.CursorRow() == b.CursorRow() &&
-         a.CursorCol() == b.CursorCol() && a.Attr() == b.Attr() && a.WrapOn() == b.WrapOn();
+  return a.Save() == b.Save() && a.CursorRow() == b.CursorRow() && a.CursorCol() == b.CursorCol() &&
+         a.Attr() == b.Attr() && a.WrapOn() == b.WrapOn();
 }
 
 }  // namespace
@@ -27,14 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const bool window = size > 0 && (data[0] & 1);
   const size_t cut = size > 1 ? (data[0] | data[1] << 8) % (size + 1) : 0;
+  const size_t piece = size > 2 ? 1 + data[2] % 160 : 1;
 
-  glintra::ScreenModel whole, split, trickle;
+  glintra::ScreenModel stepped, whole, split, trickle, pieces;
+  if (window) stepped.SetWindow(1, 23);
+  stepped.WriteStepped(bytes);
   Feed(whole, window, bytes, size);
+  if (!Same(stepped, whole)) __builtin_trap();
   Feed(split, window, bytes, cut);
-  if (!Same(whole, split)) __builtin_trap();
+  if (!Same(stepped, split)) __builtin_trap();
   if (window) trickle.SetWindow(1, 23);
   for (size_t i = 0; i < size; ++i) trickle.Write(bytes.substr(i, 1));
-  if (!Same(whole, trickle)) __builtin_trap();
+  if (!Same(stepped, trickle)) __builtin_trap();
+  if (window) pieces.SetWindow(1, 23);
+  for (size_t i = 0; i < size; i += piece) pieces.Write(bytes.substr(i, piece));
+  if (!Same(stepped, pieces)) __builtin_trap();
   whole.TakeDamage();
 
   if (glintra::ScreenFileLength(bytes) > size) __builtin_trap();

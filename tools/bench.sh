@@ -1,27 +1,35 @@
 #!/bin/sh
 # Runs the benchmarks: first the ANSI interpreter (build/bench/bench_ansi, built by
-# `make build`) and prints the local screen's and libvterm's throughput on
-# the same art and how many times faster ours is. The runs of the two are
-# interleaved and the best of seven is taken, so that a busy machine skews
-# both alike.
+# `make build`): the local screen's and libvterm's throughput on the same art,
+# fed whole, a line per write, 64 bytes per write and a byte per write, and
+# how many times faster ours is. The runs of all of them are interleaved and
+# repeated (BENCH_REPETITIONS, 9 by default); the median of each is shown, so
+# that a busy machine skews both alike and one stray run does not count.
 set -e
 BIN=${BENCH_BIN:-build/bench/bench_ansi}
 if [ ! -x "$BIN" ]; then
   echo "bench: $BIN not built (run make build)" >&2
   exit 1
 fi
-"$BIN" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
+"$BIN" --benchmark_repetitions="${BENCH_REPETITIONS:-9}" --benchmark_min_time=0.2 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null | awk -F, '
-  $1 == "\"BM_ScreenModel\"" && $6 > ours { ours = $6 }
-  $1 == "\"BM_Libvterm\"" && $6 > theirs { theirs = $6 }
   $9 == "true" { print "bench: " $1 " failed: " $10; bad = 1 }
+  $1 ~ /_median"$/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    split(name, part, "/"); rate[part[1], part[2]] = $6
+  }
   END {
-    if (bad || ours == "" || theirs == "" || theirs == 0) {
-      print "bench: no figures"; exit 1
+    if (bad) { print "bench: no figures"; exit 1 }
+    n = split("whole line 64 1", feed, " ")
+    label["whole"] = "whole buffer"; label["line"] = "a line a write"
+    label["64"] = "64 bytes a write"; label["1"] = "1 byte a write"
+    printf "%-18s %14s %14s %8s\n", "ANSI art, median", "ScreenModel", "libvterm", "ratio"
+    for (i = 1; i <= n; i++) {
+      f = feed[i]; ours = rate["BM_ScreenModel", f]; theirs = rate["BM_Libvterm", f]
+      if (ours == "" || theirs == "" || theirs == 0) { print "bench: no figures for " f; exit 1 }
+      printf "%-18s %9.1f MB/s %9.1f MB/s %7.1f x\n", label[f], ours / 1e6, theirs / 1e6, ours / theirs
     }
-    printf "ScreenModel::Write  %8.1f MB/s\n", ours / 1e6
-    printf "libvterm            %8.1f MB/s\n", theirs / 1e6
-    printf "ratio               %8.1f x\n", ours / theirs
   }'
 
 # The CPU a door uses while a caller sits at a prompt for ten seconds.

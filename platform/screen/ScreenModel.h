@@ -1,16 +1,19 @@
 // The local screen: an 80 x 25 PC text screen held in memory. Text written
 // "through the console" goes through the ANSI interpreter (PC console and
-// BBS-terminal conventions, not xterm's); BIOS-style calls act on the cells
-// directly. The model never touches a terminal: the console renderer reads
-// its cells and the damage it records.
+// BBS-terminal conventions, not xterm's; AnsiInterpreter.cpp); BIOS-style
+// calls act on the cells directly (ScreenModel.cpp). The model never touches
+// a terminal: the console renderer reads its cells and the damage it records.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "ScreenFile.h"  // screen files go with the screen for most callers
 
 namespace glintra {
 
@@ -30,7 +33,21 @@ class ScreenModel {
 
   // ANSI interpreter. A sequence split over several writes is interpreted
   // exactly as if it came in one.
-  void Write(std::string_view bytes);
+  // Writes from a line are mostly a byte or a few: a lone byte is mostly
+  // taken right here (see AnsiInterpreter.cpp for the rest).
+  void Write(std::string_view bytes) {
+    auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() == 1 && WriteByte(*p)) return;
+    if (bytes.size() <= kStageMax) {
+      WriteStaged(p, p + bytes.size());
+    } else {
+      WriteLong(p, p + bytes.size());
+    }
+  }
+  // The same interpreter with none of Write's shortcuts: every byte through
+  // the state machine. Slower, and the same result: the tests and the fuzzer
+  // hold Write to it.
+  void WriteStepped(std::string_view bytes);
 
   // BIOS-style output, rows and columns 1-based.
   void PutCell(int row, int col, uint8_t ch, uint8_t attr);  // no cursor move
@@ -66,8 +83,8 @@ class ScreenModel {
   // Called for every BEL the interpreter (or Teletype) meets (nothing is drawn).
   std::function<void()> OnBell;
 
-  // Parser states; public only so that the transition tables in the source
-  // file can name them.
+  // Parser states; public only so that the transition tables in
+  // AnsiInterpreter.cpp can name them.
   enum class State : uint8_t {
     kGround,
     kEscape,
@@ -87,9 +104,25 @@ class ScreenModel {
 
   // Interpreter pieces.
   static constexpr uint16_t kParamMax = 9999;
+  bool WriteByte(uint8_t b);
+  void WriteLong(const uint8_t* p, const uint8_t* end);
+  void WriteStaged(const uint8_t* p, const uint8_t* end);
+  template <bool kPadded>
+  [[gnu::always_inline]] void Feed(const uint8_t* p, const uint8_t* end);
+  const uint8_t* NearEnd(const uint8_t* p, const uint8_t* end);
+  const uint8_t* TakeHeld(const uint8_t* p, const uint8_t* end);
+  static bool IsParamByte(uint8_t b);
+  bool HoldParam(uint8_t b);
+  uint8_t HeldParam(int i) const;
+  void FinishHeld(uint8_t final);
+  void ReleaseHeld();
   const uint8_t* PrintFrom(const uint8_t* p, const uint8_t* end);
+  const uint8_t* PrintShortRun(const uint8_t* p, const uint8_t* end);
   const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
+  const uint8_t* PaddedCsi(const uint8_t* p, const uint8_t* end);
+  const uint8_t* CsiInOne(const uint8_t* p, const uint8_t* end);
   const uint8_t* MemoSgr(const uint8_t* params);
+  void SgrByKey(uint64_t lo, uint64_t hi, int n);
   void Step(uint8_t b);
   void Control(uint8_t b, bool drawOthers);
   void CsiReset();
@@ -123,6 +156,7 @@ class ScreenModel {
   Cell* RowCells(int row) { return &cells_[rowStart_[row - 1]]; }
   const Cell* RowCells(int row) const { return &cells_[rowStart_[row - 1]]; }
   static int ScreenIndex(int row, int col) { return (row - 1) * kCols + (col - 1); }
+  static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
   std::array<Cell, kCells> cells_;          // the rows in any order
   std::array<uint16_t, kRows> rowStart_{};  // where each screen row's cells begin
@@ -144,21 +178,92 @@ class ScreenModel {
   char prefix_ = 0;          // private marker '<', '=', '>' or '?'
   bool hasInter_ = false;    // intermediate bytes: a sequence we do not act on
 
+  // A plain sequence (ESC [ digits and semicolons) that a write ended in, held
+  // back for the fast path until its final byte comes; the parser is in
+  // ground state meanwhile. heldLen_ counts the ESC, the '[' and up to 16
+  // parameter bytes, which heldKey_ keeps as MemoSgr's key has them.
+  static constexpr int kHeldParams = 16;
+  static constexpr int kStageMax = 128;  // writes up to this long are staged
+  int heldLen_ = 0;
+  std::array<uint64_t, 2> heldKey_{};
+
   // What the plain SGR sequences seen so far do, by their parameter bytes
   // (see MemoSgr). A key of all ones is never a sequence: slots start empty.
   struct SgrMemo {
     uint64_t Lo = ~uint64_t{0}, Hi = ~uint64_t{0};
     uint16_t Keep = 0xFFFF, Set = 0;
   };
-  static constexpr size_t kSgrMemoSlots = 256;
+  static constexpr int kSgrMemoBits = 9;  // room for the hundred or so an art pack uses
+  static constexpr size_t kSgrMemoSlots = size_t{1} << kSgrMemoBits;
   std::array<SgrMemo, kSgrMemoSlots> sgrMemo_{};
 
   friend struct ParserTables;
 };
 
-// How many bytes of a screen file are art: up to the first Ctrl-Z, or, when
-// the file ends in a valid SAUCE record (with its optional COMNT block), up
-// to the last Ctrl-Z before that block.
-size_t ScreenFileLength(std::string_view file);
+[[gnu::always_inline]] inline void ScreenModel::IntoWindow() { row_ = Clamp(row_, top_, bottom_); }
+
+[[gnu::always_inline]] inline void ScreenModel::Damage(int from, int to) {
+  const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - ((to - 1) & 63));
+  if (firstWord == lastWord) {  // the usual short run
+    damage_[firstWord] |= head & tail;
+    return;
+  }
+  damage_[firstWord] |= head;
+  for (int w = firstWord + 1; w < lastWord; ++w) damage_[w] = ~uint64_t{0};
+  damage_[lastWord] |= tail;
+}
+
+[[gnu::always_inline]] inline bool ScreenModel::IsParamByte(uint8_t b) {
+  return (b >= '0' && b <= '9') || b == ';';
+}
+
+// Parameter byte i of the held sequence goes where MemoSgr's key has it.
+[[gnu::always_inline]] inline bool ScreenModel::HoldParam(uint8_t b) {
+  const int i = heldLen_ - 2;
+  if (i == kHeldParams) return false;
+  heldKey_[i >> 3] |= uint64_t{b} << ((i & 7) * 8);
+  ++heldLen_;
+  return true;
+}
+
+// A write of one byte, taken here when it is a glyph that stays inside the
+// row and the window, a CR, the ESC that starts a sequence or a byte that
+// adds to the held one; false for everything else.
+[[gnu::always_inline]] inline bool ScreenModel::WriteByte(uint8_t b) {
+  if (heldLen_ != 0) {
+    if (heldLen_ == 1) {
+      if (b != '[') return false;
+      heldLen_ = 2;
+      return true;
+    }
+    if (IsParamByte(b)) return HoldParam(b);
+    if (b != 'm') return false;
+    FinishHeld(b);
+    return true;
+  }
+  if (state_ != State::kGround) return false;
+  if (b >= 0x20) {
+    const int row = row_, col = col_;
+    if (col >= kCols || row < top_ || row > bottom_) return false;
+    const int at = ScreenIndex(row, col);
+    col_ = col + 1;
+    damage_[at >> 6] |= uint64_t{1} << (at & 63);
+    const uint16_t cell = static_cast<uint16_t>(b | attr_ << 8);
+    std::memcpy(static_cast<void*>(RowCells(row) + (col - 1)), &cell, sizeof cell);
+    return true;
+  }
+  if (b == 0x1B) {
+    heldKey_ = {};
+    heldLen_ = 1;
+    return true;
+  }
+  if (b == '\r') {
+    col_ = 1;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace glintra

@@ -1,7 +1,8 @@
 // The ANSI interpreter, case by case in the manner of libvterm's t/*.test
 // scripts: bytes pushed, then the cells, cursor and colours expected. Every
-// case is also pushed split in two at every byte boundary, and one byte at a
-// time, and must leave exactly the same screen.
+// case is also pushed through the bare state machine (WriteStepped), split in
+// two at every byte boundary, in short and in long writes, and one byte at a
+// time, and must leave exactly the same screen each way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,12 +94,24 @@ void RunCases(const std::vector<Case>& cases) {
     for (const Check& check : c.expect) Verify(whole, check);
     const Snapshot want = Snap(whole);
 
+    ScreenModel stepped;
+    Prepare(stepped, c);
+    stepped.WriteStepped(c.push);
+    ASSERT_TRUE(Snap(stepped) == want) << "through the state machine";
+
+    // NULs do nothing; around a piece they make a write too long to be
+    // copied aside (long writes are taken in place).
+    const std::string nothing(200, '\0');
     for (size_t cut = 1; cut < c.push.size(); ++cut) {
-      ScreenModel split;
+      ScreenModel split, longSplit;
       Prepare(split, c);
+      Prepare(longSplit, c);
       split.Write(std::string_view(c.push).substr(0, cut));
       split.Write(std::string_view(c.push).substr(cut));
       ASSERT_TRUE(Snap(split) == want) << "split after byte " << cut;
+      longSplit.Write(nothing + c.push.substr(0, cut));
+      longSplit.Write(c.push.substr(cut) + nothing);
+      ASSERT_TRUE(Snap(longSplit) == want) << "long writes split after byte " << cut;
     }
     ScreenModel bytes;
     Prepare(bytes, c);
@@ -135,6 +148,10 @@ TEST(AnsiInterpreter, Colours) {
        {Attrs(1, 1, 1, 0x07)}},
       {"sub-parameters belong to their parameter", "\x1b[38:5:1;31mX", {Attrs(1, 1, 1, 0x04)}},
       {"huge numbers are only numbers", "\x1b[99999999999999999931mX", {Attrs(1, 1, 1, 0x07)}},
+      {"a long list of parameters", "\x1b[0;0;0;0;0;0;0;0;0;0;1;31mX", {Attrs(1, 1, 1, 0x0C)}},
+      {"parameters past the sixteenth are dropped",
+       "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;31mX\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;31H",
+       {Attrs(1, 1, 1, 0x07), Cursor(1, 1)}},
       {"the current attribute follows SGR", "\x1b[1;36;45m", {CurrentAttr(0x5B)}},
   });
 }
@@ -291,6 +308,25 @@ TEST(AnsiInterpreter, CursorOutsideTheWindowIsBroughtIntoIt) {
   EXPECT_EQ(m.CursorRow(), 23);
 }
 
+// A colour sequence cut by the end of a write acts when its last byte comes:
+// BIOS-style calls in between come first, as they would have with the bytes
+// in the state machine.
+TEST(AnsiInterpreter, ASequenceInPiecesActsWhenItEnds) {
+  ScreenModel m;
+  m.Write("A\x1b[3");
+  m.SetAttr(0x1F);
+  m.PutCell(5, 5, 'P', 0x70);
+  EXPECT_EQ(m.Attr(), 0x1F);
+  EXPECT_EQ(m.CursorCol(), 2);
+  m.Write("1");
+  m.Write("mB\x1b");
+  m.SetCursor(3, 3);
+  m.Write("[CC");
+  EXPECT_EQ(m.At(1, 2), (Cell{'B', 0x1C}));  // red on the blue that SetAttr set, bright kept
+  EXPECT_EQ(m.At(3, 4).Ch, 'C');
+  EXPECT_EQ(m.At(5, 5).Ch, 'P');
+}
+
 TEST(AnsiInterpreter, SetAttrIsTheStartOfTheNextSgr) {
   ScreenModel m;
   m.SetAttr(0x9F);  // blinking bright white on blue
@@ -300,11 +336,11 @@ TEST(AnsiInterpreter, SetAttrIsTheStartOfTheNextSgr) {
   EXPECT_EQ(m.At(1, 3).Attr, 0x14);
 }
 
-// Colour sequences with plenty of bytes after them in the same write are
-// looked up by their bytes once seen; the result must be what the same
-// bytes give when they trickle in one at a time, whatever the colours they
-// start from, on first sight and after.
-TEST(AnsiInterpreter, ColourSequencesInLongWritesActAsWhenSplit) {
+// Colour sequences are looked up by their bytes once seen; the result must
+// be what the same bytes give through the bare state machine, whatever the
+// colours they start from, on first sight and after, and whether a sequence
+// comes whole, in pieces or in a long write.
+TEST(AnsiInterpreter, ColourSequencesActAsThroughTheStateMachine) {
   const std::string sequences[] = {
       "\x1b[1;33;44m",
       "\x1b[5;31m",
@@ -322,19 +358,28 @@ TEST(AnsiInterpreter, ColourSequencesInLongWritesActAsWhenSplit) {
       "\x1b[22m",
   };
   const std::string starts[] = {"", "\x1b[1;5;7;31;42m", "\x1b[34m"};
-  ScreenModel fast, slow;
+  const std::string line = "0123456789ABCDEF\r\n";
+  const std::string lots(150, '\0');  // nothing, but a long write
+  ScreenModel fast, bytes, halves, inLong, slow;
   for (int round = 0; round < 2; ++round) {
     for (const std::string& start : starts) {
       for (const std::string& sequence : sequences) {
         SCOPED_TRACE(testing::Message()
                      << "round " << round << ", from " << (start.empty() ? "" : start.substr(1))
                      << ", " << sequence.substr(1));
-        const std::string push = start + sequence + "0123456789ABCDEF\r\n";
+        const std::string push = start + sequence + line;
         fast.Write(start);
-        fast.Write(sequence + "0123456789ABCDEF\r\n");
-        for (char b : push) slow.Write(std::string_view(&b, 1));
-        ASSERT_EQ(fast.Attr(), slow.Attr());
-        ASSERT_TRUE(fast.Save() == slow.Save());
+        fast.Write(sequence + line);
+        for (char b : push) bytes.Write(std::string_view(&b, 1));
+        halves.Write(push.substr(0, push.size() / 2));
+        halves.Write(push.substr(push.size() / 2));
+        inLong.Write(lots + start + sequence.substr(0, 3));
+        inLong.Write(sequence.substr(3) + line + lots);
+        slow.WriteStepped(push);
+        for (const ScreenModel* m : {&fast, &bytes, &halves, &inLong}) {
+          ASSERT_EQ(m->Attr(), slow.Attr());
+          ASSERT_TRUE(m->Save() == slow.Save());
+        }
       }
     }
   }

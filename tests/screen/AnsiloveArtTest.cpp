@@ -24,14 +24,26 @@ TEST(AnsiloveArt, EveryExampleRendersTheSameWholeOrInPieces) {
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const std::string art = AnsiloveExampleScreen(path);
-    ScreenModel whole, pieces;
+    ScreenModel whole, stepped;
     whole.SetWindow(1, 23);
-    pieces.SetWindow(1, 23);
+    stepped.SetWindow(1, 23);
     whole.Write(art);
-    for (size_t at = 0; at < art.size(); at += 7) pieces.Write(std::string_view(art).substr(at, 7));
-    EXPECT_EQ(whole.Save(), pieces.Save());
-    EXPECT_EQ(whole.CursorRow(), pieces.CursorRow());
-    EXPECT_EQ(whole.CursorCol(), pieces.CursorCol());
+    stepped.WriteStepped(art);
+    EXPECT_EQ(whole.Save(), stepped.Save());
+    EXPECT_EQ(whole.Attr(), stepped.Attr());
+    // As from a line: a byte at a time, a few, a buffer's worth, a long run.
+    for (const size_t size : {1, 7, 64, 200}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes per write");
+      ScreenModel pieces;
+      pieces.SetWindow(1, 23);
+      for (size_t at = 0; at < art.size(); at += size) {
+        pieces.Write(std::string_view(art).substr(at, size));
+      }
+      EXPECT_EQ(whole.Save(), pieces.Save());
+      EXPECT_EQ(whole.CursorRow(), pieces.CursorRow());
+      EXPECT_EQ(whole.CursorCol(), pieces.CursorCol());
+      EXPECT_EQ(whole.Attr(), pieces.Attr());
+    }
     int drawn = 0;
     for (int r = 1; r <= 23; ++r) {
       for (int c = 1; c <= 80; ++c) drawn += whole.At(r, c).Ch != ' ';

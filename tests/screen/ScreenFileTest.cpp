@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ScreenModel.h"
+#include "ScreenFile.h"
 
 namespace glintra {
 namespace {
