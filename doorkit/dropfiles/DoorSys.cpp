@@ -124,19 +124,6 @@ size_t DoorSysLinesToWrite(const DoorSession& s) {
 
 constexpr int kHalfDay = 12 * 60;  // minutes
 
-// Seconds of a wall-clock time counted as if it were UTC, so that two local
-// times can be taken from each other.
-int64_t WallSeconds(const DateTime& t) {
-  std::tm parts{};
-  parts.tm_year = t.Year - 1900;
-  parts.tm_mon = t.Month - 1;
-  parts.tm_mday = t.Day;
-  parts.tm_hour = t.Hour;
-  parts.tm_min = t.Minute;
-  parts.tm_sec = t.Second;
-  return static_cast<int64_t>(timegm(&parts));
-}
-
 // Some BBSes (ENiGMA among them) write the log-on time on a 12-hour
 // clock: "09:53" at 21:53. Read as it stands it would put the caller online
 // for more than 12 hours; when the drop file itself was written less than
@@ -153,7 +140,7 @@ void MendTwelveHourLogon(DoorSession& s, const DateTime& now) {
   if (localtime_r(&st.st_mtime, &written) == nullptr) return;
   const DateTime fileTime{written.tm_year + 1900, written.tm_mon + 1, written.tm_mday,
                           written.tm_hour,        written.tm_min,     written.tm_sec};
-  if (WallSeconds(now) - WallSeconds(fileTime) >= int64_t{kHalfDay} * 60) return;
+  if (EpochOf(now) - EpochOf(fileTime) >= int64_t{kHalfDay} * 60) return;
   s.LogonMinute = (s.LogonMinute + kHalfDay) % 1440;
 }
 

@@ -18,18 +18,6 @@ int64_t MonotonicMillis() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A date and time taken as UTC, to count seconds without time zones.
-int64_t EpochOf(const DateTime& t) {
-  tm parts{};
-  parts.tm_year = t.Year - 1900;
-  parts.tm_mon = t.Month - 1;
-  parts.tm_mday = t.Day;
-  parts.tm_hour = t.Hour;
-  parts.tm_min = t.Minute;
-  parts.tm_sec = t.Second;
-  return static_cast<int64_t>(timegm(&parts));
-}
-
 DateTime FromTm(const tm& parts) {
   return DateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
@@ -98,6 +86,18 @@ bool ValidDateTime(const DateTime& t) {
 }
 
 }  // namespace
+
+int64_t EpochOf(const DateTime& t) {
+  tm parts{};
+  parts.tm_year = t.Year - 1900;
+  parts.tm_mon = t.Month - 1;
+  parts.tm_mday = t.Day;
+  parts.tm_hour = t.Hour;
+  parts.tm_min = t.Minute;
+  parts.tm_sec = t.Second;
+  return static_cast<int64_t>(timegm(&parts));
+}
+
 
 uint32_t Clock::Ticks() { return static_cast<uint32_t>(Millis() * kTicksPerTenSeconds / 10000); }
 

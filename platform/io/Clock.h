@@ -17,6 +17,10 @@ struct DateTime {
   int Hour = 0, Minute = 0, Second = 0;
 };
 
+// Seconds of a wall-clock time counted as if it were UTC, so that two local
+// times can be taken from each other without time zones.
+int64_t EpochOf(const DateTime& t);
+
 class Clock {
  public:
   virtual ~Clock() = default;
