@@ -30,7 +30,7 @@ struct Entry {
   int Number = 0;
   std::string Name;      // as listed, blanks trimmed
   std::string FileName;  // Name + ".ANS"
-  std::string OnDisk;    // the name found on disk, "" when missing
+  std::string OnDisk;    // the path found on disk, "" when missing
   bool Unreadable = false;
   std::string Error;
   size_t Bytes = 0;
@@ -91,11 +91,6 @@ std::string ShownDiskName(std::string_view name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   return out;
-}
-
-std::string BaseName(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string Field(std::string_view record, size_t offset, size_t length) {
@@ -183,7 +178,7 @@ Entry CheckEntry(int number, const std::string& name) {
   entry.Name = name;
   entry.FileName = name + ".ANS";
   if (!DosFileExists(entry.FileName)) return entry;
-  entry.OnDisk = BaseName(ResolveDosPath(entry.FileName));
+  entry.OnDisk = ResolveDosPath(entry.FileName);
   ReadResult screen = ReadFile(entry.FileName);
   if (!screen.Content) {
     entry.Unreadable = true;

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Runs the benchmarks: first the ANSI interpreter (build/bench/bench_ansi, built by
-# `make build`) and prints the local screen's and libvterm's throughput on
+# `make bench`) and prints the local screen's and libvterm's throughput on
 # the same art and how many times faster ours is. The runs of the two are
 # interleaved and the best of seven is taken, so that a busy machine skews
 # both alike.
 set -e
 BIN=${BENCH_BIN:-build/bench/bench_ansi}
 if [ ! -x "$BIN" ]; then
-  echo "bench: $BIN not built (run make build)" >&2
+  echo "bench: $BIN not built (run make bench)" >&2
   exit 1
 fi
 "$BIN" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
