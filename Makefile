@@ -3,7 +3,7 @@
 #   make build      leaves build/glintdoor and build/glintmak (only what they need)
 #   make test       builds everything and runs every test (and the sanitizer build)
 #   make install    PREFIX (default /usr/local) and DESTDIR, as the FHS has it
-#   make uninstall  removes exactly what the last make install of this build put there
+#   make uninstall  removes exactly what make install put there (same PREFIX and DESTDIR)
 #   make deb        glintra_VERSION_ARCH.deb
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -57,7 +57,7 @@ install: build
 	@sh tools/install.sh install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
-	@sh tools/install.sh uninstall "$(BUILD)"
+	@sh tools/install.sh uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 deb:
 	@sh tools/deps.sh deb

@@ -1,31 +1,33 @@
 #!/bin/sh
 # make install and make uninstall.
 #   install.sh install BUILD PREFIX DESTDIR
-#   install.sh uninstall BUILD
-# Install runs CMake's install rules (stripped programs) and keeps, in
-# BUILD/glintra-install-manifest.txt, every file it put there and every
+#   install.sh uninstall BUILD PREFIX DESTDIR
+# Install runs CMake's install rules (stripped programs) and keeps, in a
+# manifest under BUILD/install-manifests/ named after DESTDIR and PREFIX,
+# every file it put there and every
 # directory it had to make (added to what an earlier install from the same
 # build left there). Uninstall removes exactly those: the files, then
 # the directories it made, deepest first, where they are empty.
 set -e
 action=$1
 build=${2:-build}
-manifest="$build/glintra-install-manifest.txt"
+prefix=${3:-/usr/local}
+destdir=$4
+case "$prefix" in
+  /*) ;;
+  *) echo "$action: PREFIX must be an absolute path, not '$prefix'" >&2; exit 2 ;;
+esac
+if [ -n "$destdir" ]; then
+  case "$destdir" in
+    /*) ;;
+    *) destdir="$(pwd)/$destdir" ;;
+  esac
+fi
+mkdir -p "$build/install-manifests"
+manifest="$build/install-manifests/$(printf '%s' "$destdir$prefix" | tr -c 'A-Za-z0-9._-' '_').txt"
 
 case "$action" in
 install)
-  prefix=$3
-  destdir=$4
-  case "$prefix" in
-    /*) ;;
-    *) echo "install: PREFIX must be an absolute path, not '$prefix'" >&2; exit 2 ;;
-  esac
-  if [ -n "$destdir" ]; then
-    case "$destdir" in
-      /*) ;;
-      *) destdir="$(pwd)/$destdir" ;;
-    esac
-  fi
   # The files and directories the rules put there, found by installing into
   # a scratch tree first; the directories missing now are the ones this
   # install makes.
@@ -58,7 +60,7 @@ install)
   ;;
 uninstall)
   if [ ! -f "$manifest" ]; then
-    echo "uninstall: $manifest not found: nothing was installed from $build" >&2
+    echo "uninstall: nothing was installed under $destdir$prefix from $build" >&2
     exit 1
   fi
   grep -v '/$' "$manifest" | while IFS= read -r f; do
@@ -75,7 +77,7 @@ uninstall)
   rm -f "$manifest"
   ;;
 *)
-  echo "usage: install.sh install BUILD PREFIX DESTDIR | uninstall BUILD" >&2
+  echo "usage: install.sh install|uninstall BUILD PREFIX DESTDIR" >&2
   exit 2
   ;;
 esac
