@@ -12,7 +12,7 @@ DESTDIR ?=
 BUILD ?= build
 
 .PHONY: all deps deps-test build build-all demo test test-fast test-asan fuzz bench \
-	install uninstall deb clean
+	install uninstall deb deb-check clean
 
 all: build
 
@@ -48,7 +48,7 @@ test-asan: deps-test
 fuzz: deps-test
 	@sh tools/fuzz.sh
 
-test: test-fast test-asan fuzz
+test: test-fast test-asan fuzz deb-check
 
 bench: build-all
 	@sh tools/bench.sh
@@ -62,6 +62,9 @@ uninstall:
 deb:
 	@sh tools/deps.sh deb
 	@sh tools/deb.sh
+
+deb-check: deps-test
+	@sh tools/deb-check.sh
 
 clean:
 	rm -rf build build-asan build-fuzz build-deb

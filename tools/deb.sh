@@ -25,6 +25,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLINTRA_TESTS=OFF -DGLINTRA_
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target glintdoor glintmak
 rm -rf "$tree"
 DESTDIR="$tree" cmake --install "$build" --strip >/dev/null
+# As dh_strip leaves them: no compiler notes either.
+strip --remove-section=.comment --remove-section=.note "$tree"/usr/bin/*
 
 doc="$tree/usr/share/doc/glintra"
 gzip -9n "$tree"/usr/share/man/man*/*

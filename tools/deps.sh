@@ -2,9 +2,10 @@
 # Installs the Debian packages a step needs, or, when not run as root, prints
 # the line that would. One set per step:
 #   build  the two programs (make build, make demo, make install)
-#   test   the tests, the benchmarks and the fuzzers (make test, make bench)
+#   test   the tests, the benchmarks, the fuzzers and the package check
+#          (make test, make bench)
 #   deb    the Debian package (make deb)
-# Each set includes the one before it. One package per line, so that adding
+# test and deb include build. One package per line, so that adding
 # one is a one-line change.
 set -e
 BUILD_PKGS="
@@ -29,9 +30,13 @@ groff-base
 DEB_PKGS="
 dpkg-dev
 "
+# make test also builds the package and runs lintian on it.
+CHECK_PKGS="
+lintian
+"
 case "${1:-build}" in
   build) PKGS="$BUILD_PKGS" ;;
-  test) PKGS="$BUILD_PKGS $TEST_PKGS" ;;
+  test) PKGS="$BUILD_PKGS $TEST_PKGS $DEB_PKGS $CHECK_PKGS" ;;
   deb) PKGS="$BUILD_PKGS $DEB_PKGS" ;;
   *) echo "deps: unknown set '$1' (build, test or deb)" >&2; exit 2 ;;
 esac
