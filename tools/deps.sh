@@ -26,6 +26,7 @@ ansilove
 clang
 libclang-rt-14-dev
 groff-base
+telnet
 "
 DEB_PKGS="
 dpkg-dev
