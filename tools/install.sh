@@ -50,12 +50,13 @@ install)
       d=$(dirname "$d")
     done
   fi
-  DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix" --strip
-  # An earlier install from this build that is not yet uninstalled stays in
-  # the manifest too, with the directories it made.
-  { cat "$made"; [ ! -f "$manifest" ] || cat "$manifest"; } |
-    sed '/^$/d' | sort -u >"$manifest.new"
+  # The manifest is written first, so that an install that fails part way
+  # (no permission, a full disk) can still be taken back with make uninstall.
+  # An earlier install from this build to the same place stays in it too,
+  # with the directories it made.
+  { cat "$made"; [ ! -f "$manifest" ] || cat "$manifest"; } | sed '/^$/d' | sort -u >"$manifest.new"
   mv "$manifest.new" "$manifest"
+  DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix" --strip
   echo "install: $(grep -vc '/$' "$manifest") files under $destdir$prefix (manifest: $manifest)"
   ;;
 uninstall)
