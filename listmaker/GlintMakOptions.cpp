@@ -39,7 +39,7 @@ constexpr const char* kHelp =
 
 int UsageError(const char* problem) {
   if (problem) std::cerr << "glintmak: " << problem << "\n";
-  std::cerr << kUsage << "Try 'glintmak --help' for more.\n";
+  std::cerr << kUsage << "Try 'glintmak --help' for more information.\n";
   return 2;
 }
 
