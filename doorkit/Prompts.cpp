@@ -8,6 +8,7 @@
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "DropFileRules.h"
+#include "ScreenPages.h"
 
 namespace glintra {
 
@@ -26,31 +27,6 @@ struct PromptRow {
     Session().CurCol = Col;
   }
 };
-
-// The lines of a screen file up to its end of art, with CR LF or LF ends.
-std::vector<std::string> ScreenFileLines(const std::string& content) {
-  const std::string_view art(content.data(), ScreenFileLength(content));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < art.size()) {
-    size_t end = art.find('\n', start);
-    if (end == std::string_view::npos) end = art.size();
-    std::string_view line = art.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool IsAnimation(const std::vector<std::string>& lines) {
-  static const char* kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    const std::string upper = UpperCase(line);
-    return std::any_of(std::begin(kMoves), std::end(kMoves),
-                       [&](const char* move) { return upper.find(move) != std::string::npos; });
-  });
-}
 
 }  // namespace
 
@@ -123,11 +99,15 @@ void ShowTextFile(std::string& file) {
     if (s.LocalOnly == 0) SendToCaller(line + std::string(1, '\0') + s.CrLf);
     s.CurRow = std::min(s.CurRow + 1, 23);
     s.CurCol = 1;
-    if (++page == 22) {
+    if (++page == kScreenPageLines + 1) {
       PressEnterOrExit();
       if (UpperCase(s.Answer) == "E") return;
       page = 1;
       DoorCls(0);
+      // ESC[2J homes the cursor on ANSI.SYS terminals only: on the caller's
+      // xterm or VT100 the next page would start at the prompt's row and
+      // scroll. The page starts at row 1, as the file's first page does.
+      DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
     }
   }
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the benchmarks: first the ANSI interpreter (build/bench/bench_ansi, built by
-# `make build`): the local screen's and libvterm's throughput on the same art,
+# `make bench`): the local screen's and libvterm's throughput on the same art,
 # fed whole, a line per write, 64 bytes per write and a byte per write, and
 # how many times faster ours is. The runs of all of them are interleaved and
 # repeated (BENCH_REPETITIONS, 9 by default); the median of each is shown, so
@@ -8,7 +8,7 @@
 set -e
 BIN=${BENCH_BIN:-build/bench/bench_ansi}
 if [ ! -x "$BIN" ]; then
-  echo "bench: $BIN not built (run make build)" >&2
+  echo "bench: $BIN not built (run make bench)" >&2
   exit 1
 fi
 "$BIN" --benchmark_repetitions="${BENCH_REPETITIONS:-9}" --benchmark_min_time=0.2 \

@@ -1,8 +1,47 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the demo need, or,
-# when not run as root, prints the line that would.
+# Installs the Debian packages a step needs, or, when not run as root, prints
+# the line that would. One set per step:
+#   build  the two programs (make build, make demo, make install)
+#   test   the tests, the benchmarks, the fuzzers and the package check
+#          (make test, make bench)
+#   deb    the Debian package (make deb)
+# test and deb include build. One package per line, so that adding
+# one is a one-line change.
 set -e
-PKGS="cmake make g++ pkg-config python3 libncurses-dev libgtest-dev libgmock-dev libvterm-dev libtelnet-dev telnet libbenchmark-dev ansilove clang libclang-rt-14-dev strace"
+BUILD_PKGS="
+cmake
+make
+g++
+pkg-config
+libncurses-dev
+libtelnet-dev
+"
+TEST_PKGS="
+python3
+libgtest-dev
+libgmock-dev
+libvterm-dev
+libbenchmark-dev
+ansilove
+clang
+libclang-rt-14-dev
+groff-base
+telnet
+strace
+"
+DEB_PKGS="
+dpkg-dev
+"
+# make test also builds the package and runs lintian on it.
+CHECK_PKGS="
+lintian
+"
+case "${1:-build}" in
+  build) PKGS="$BUILD_PKGS" ;;
+  test) PKGS="$BUILD_PKGS $TEST_PKGS $DEB_PKGS $CHECK_PKGS" ;;
+  deb) PKGS="$BUILD_PKGS $DEB_PKGS" ;;
+  *) echo "deps: unknown set '$1' (build, test or deb)" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
