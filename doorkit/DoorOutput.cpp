@@ -223,7 +223,9 @@ void DoorCls(int& bg) {
   else if (bg >= 16 && bg <= 23) bg -= 16;
   else if (bg >= 24 && bg <= 31) bg -= 24;
   else if (bg >= 32) bg = 0;
-  const std::string clear = Sequence(15, bg) + "\x1b[2J";
+  // ESC[2J homes the cursor on ANSI.SYS-style terminals only; ESC[H makes
+  // today's VT-style terminals agree with the row and column kept here.
+  const std::string clear = Sequence(15, bg) + "\x1b[2J\x1b[H";
   if (s.LocalOnly == 0) SendToCaller(s.AnsiMode == -1 ? clear : std::string("\f"));
   if (s.LocalScreen == -1) {
     rt.Local.SetCursor(1, 1);

@@ -104,10 +104,6 @@ void ShowTextFile(std::string& file) {
       if (UpperCase(s.Answer) == "E") return;
       page = 1;
       DoorCls(0);
-      // ESC[2J homes the cursor on ANSI.SYS terminals only: on the caller's
-      // xterm or VT100 the next page would start at the prompt's row and
-      // scroll. The page starts at row 1, as the file's first page does.
-      DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
     }
   }
 }

@@ -104,7 +104,7 @@ TEST_F(DoorOutputTest, ClearNewLineAndEraseToEndOfLine) {
   int bg = 9;
   DoorCls(bg);
   EXPECT_EQ(bg, 1);
-  EXPECT_EQ(sent_, "\x1b[1;37;44m\x1b[2J");
+  EXPECT_EQ(sent_, "\x1b[1;37;44m\x1b[2J\x1b[H");
   EXPECT_EQ(Runtime().Local.At(5, 5).Attr & 0x70, 0x10);
 
   Session().AnsiMode = 0;

@@ -214,7 +214,7 @@ TEST_F(ResendScreenTest, SendsRunsWithTheirColoursAndBlink) {
   Put(saved, 1, 3, 'C', 0x84);  // blinking red on black
   ResendScreen(saved);
 
-  std::string expected = "\x1b[1;37;40m\x1b[2J";
+  std::string expected = "\x1b[1;37;40m\x1b[2J\x1b[H";
   expected += "\x1b[1;1f\x1b[1;33;44mA\x1b[0m";
   expected += "\x1b[1;2f\x1b[1;31;44m\x1b[5;31;44mB\x1b[0m";
   expected += "\x1b[1;3f\x1b[1;31;44m\x1b[5;31;44m\x1b[0m";  // the run so far: empty
