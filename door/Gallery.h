@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "Viewer.h"
 
 namespace glintra {
@@ -111,8 +112,6 @@ void GoodbyeScreen();
 [[noreturn]] void QuitDoor();
 
 // Text helpers the gallery modules share.
-std::string TrimBlanks(std::string_view text);
-std::string UpperAscii(std::string_view text);
 // BASIC's VAL: the leading number of text (blanks ignored), 0 when none.
 double BasicVal(std::string_view text);
 // A DoorPrint with the arguments the gallery leaves at 0.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Cp437.h"
 #include "DosFile.h"
 #include "Kclib31.h"
@@ -63,21 +64,6 @@ std::string ErrorText(int number) {
   const size_t stop = text.find('.');
   if (stop != std::string::npos) text.resize(stop);
   return text + " (error " + std::to_string(number) + ")";
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // Text from the gallery's files shown on the sysop's terminal: code page
