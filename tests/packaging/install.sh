@@ -49,14 +49,8 @@ cmp -s "$src/demo/ANSIINFO.DAT" "$dest/$docs/examples/gallery/ANSIINFO.DAT" ||
 
 got=$("$dest/usr/bin/glintmak" --version)
 [ "$got" = "glintmak (Glintra) $version" ] || bad "glintmak --version says '$got'"
-# The door answers --version once its command line has options.
-if grep -rqs getopt_long "$src/door" "$src/doorkit"; then
-  got=$("$dest/usr/bin/glintdoor" --version </dev/null) || bad "glintdoor --version failed"
-  case "$got" in
-    *"$version"*) ;;
-    *) bad "glintdoor --version says '$got'" ;;
-  esac
-fi
+got=$("$dest/usr/bin/glintdoor" --version </dev/null) || bad "glintdoor --version failed"
+[ "$got" = "glintdoor (Glintra) $version" ] || bad "glintdoor --version says '$got'"
 # The example gallery as installed is sound.
 "$dest/usr/bin/glintmak" --check "$dest/$docs/examples/gallery" >"$tmp/check.log" ||
   { cat "$tmp/check.log"; bad "glintmak --check of the installed example failed"; }
