@@ -75,6 +75,7 @@ class StalledCallerTest : public ::testing::TestWithParam<Kind> {
       grantpt(master_);
       unlockpt(master_);
       far_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+      FillPseudoTerminal(far_);
       rt.TheLine = OpenSerialLineOnFd(far_);
     } else {
       int sv[2];
@@ -87,6 +88,24 @@ class StalledCallerTest : public ::testing::TestWithParam<Kind> {
     rt.TheLine->SetCarrierHandler([] { HandleCarrierLoss(); });
     rt.TheLine->EnableCarrierEvent(true);
     WatchLine(*rt.TheLine);
+  }
+
+  // A pseudo-terminal moves what was written on to its other side a moment
+  // later, in the kernel's own time, and then takes a few kilobytes more:
+  // were that room left, it would come at some simulated moment of the test
+  // and count as the caller taking output. So the kernel's buffers are
+  // filled first, until a write finds no room even after such a moment.
+  static void FillPseudoTerminal(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, 'f');
+    for (int idle = 0; idle < 3;) {
+      bool took = false;
+      while (write(fd, chunk.data(), chunk.size()) > 0) took = true;
+      idle = took ? 0 : idle + 1;
+      usleep(20000);
+    }
+    fcntl(fd, F_SETFL, flags);
   }
 
   void TearDown() override {
