@@ -354,6 +354,10 @@ template <bool kPadded>
         col_ = 1;
         ++p;
         continue;
+      } else if (*p == '\n') {  // as the state machine takes it, without its two lookups
+        LineFeed();
+        ++p;
+        continue;
       }
     }
     Step(*p++);
@@ -445,34 +449,52 @@ void ScreenModel::ReleaseHeld() {
 }
 
 #if defined(__SSE2__)
-// A run of fewer than 16 glyphs, with 16 bytes to look at, that stays well
-// inside its row, which is nearly every run in art: found and written 16 cells
-// at a time, the cells past the run written back as they were.
+// A run of glyphs with 16 bytes to look at from anywhere in it (a padded
+// write): found and written 16 cells at a time while it stays well inside its
+// row, the cells past its end written back as they were; the last few columns
+// of a row, and wrapping, are PrintFrom's.
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p,
                                                                         const uint8_t* end) {
   IntoWindow();
-  const int col = col_;
-  if (col > kCols - 16) return PrintFrom(p, end);
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i control =
-      _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
-  const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(control));
-  if (stops == 0) return PrintFrom(p, end);
-  const int n = __builtin_ctz(stops);  // in a padded write the zeros after it stop it too
+  const int first = col_;
+  int col = first;
+  Cell* const row = RowCells(row_);
   const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
-  const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
-  const __m128i take0 = _mm_cmpgt_epi16(count, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m128i take1 = _mm_cmpgt_epi16(count, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
-  auto* cells = reinterpret_cast<__m128i*>(RowCells(row_) + (col - 1));
-  const __m128i old0 = _mm_loadu_si128(cells), old1 = _mm_loadu_si128(cells + 1);
-  const __m128i new0 = _mm_unpacklo_epi8(bytes, attr), new1 = _mm_unpackhi_epi8(bytes, attr);
-  _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(take0, new0), _mm_andnot_si128(take0, old0)));
-  _mm_storeu_si128(cells + 1,
-                   _mm_or_si128(_mm_and_si128(take1, new1), _mm_andnot_si128(take1, old1)));
-  const int at = ScreenIndex(row_, col);
-  Damage(at, at + n);
-  col_ = col + n;
-  return p + n;
+  for (;;) {
+    if (col > kCols - 16) {
+      if (col != first) Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+      col_ = col;
+      return PrintFrom(p, end);
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(control));
+    auto* cells = reinterpret_cast<__m128i*>(row + (col - 1));
+    const __m128i new0 = _mm_unpacklo_epi8(bytes, attr), new1 = _mm_unpackhi_epi8(bytes, attr);
+    if (stops == 0) {  // 16 glyphs, and the zeros after a padded write are still ahead
+      _mm_storeu_si128(cells, new0);
+      _mm_storeu_si128(cells + 1, new1);
+      p += 16;
+      col += 16;
+      continue;
+    }
+    const int n = __builtin_ctz(stops);  // in a padded write the zeros after it stop it too
+    const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
+    const __m128i take0 = _mm_cmpgt_epi16(count, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i take1 = _mm_cmpgt_epi16(count, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i old0 = _mm_loadu_si128(cells), old1 = _mm_loadu_si128(cells + 1);
+    _mm_storeu_si128(cells,
+                     _mm_or_si128(_mm_and_si128(take0, new0), _mm_andnot_si128(take0, old0)));
+    _mm_storeu_si128(cells + 1,
+                     _mm_or_si128(_mm_and_si128(take1, new1), _mm_andnot_si128(take1, old1)));
+    col += n;
+    p += n;
+    break;
+  }
+  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  col_ = col;
+  return p;
 }
 #else
 inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p, const uint8_t* end) {

@@ -61,18 +61,26 @@ void ScreenModel::NextLine() {
 // 4000 bytes: the row that falls off the top becomes the new bottom row.
 void ScreenModel::ScrollWindow() {
   const uint16_t gone = rowStart_[top_ - 1];
-  std::copy(rowStart_.begin() + top_, rowStart_.begin() + bottom_, rowStart_.begin() + top_ - 1);
+  if (top_ == 1 && bottom_ == kRows) {  // the whole screen, as art scrolls: 24 numbers in 3 moves
+    uint16_t rest[kRows - 1];
+    std::memcpy(rest, rowStart_.data() + 1, sizeof rest);
+    std::memcpy(rowStart_.data(), rest, sizeof rest);
+  } else {
+    std::copy(rowStart_.begin() + top_, rowStart_.begin() + bottom_, rowStart_.begin() + top_ - 1);
+  }
   rowStart_[bottom_ - 1] = gone;
   FillRow(bottom_, 1, kCols, attr_);
   Damage(ScreenIndex(top_, 1), ScreenIndex(bottom_, kCols) + 1);
 }
 
 void ScreenModel::FillRow(int row, int first, int last, uint8_t attr) {
-  // Four blank cells at a time: a row is cleared on every scroll.
+  // Eight blank cells at a time, then four: a row is cleared on every scroll.
   const uint64_t four = (uint64_t{kBlank} | uint64_t{attr} << 8) * 0x0001000100010001u;
   Cell* c = RowCells(row) + (first - 1);
   Cell* const stop = RowCells(row) + last;
   static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  const uint64_t eight[2] = {four, four};
+  for (; stop - c >= 8; c += 8) std::memcpy(static_cast<void*>(c), eight, sizeof eight);
   for (; stop - c >= 4; c += 4) std::memcpy(static_cast<void*>(c), &four, sizeof four);
   for (; c < stop; ++c) *c = Cell{kBlank, attr};
   Damage(ScreenIndex(row, first), ScreenIndex(row, last) + 1);

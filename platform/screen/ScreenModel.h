@@ -229,8 +229,8 @@ class ScreenModel {
 }
 
 // A write of one byte, taken here when it is a glyph that stays inside the
-// row and the window, a CR, the ESC that starts a sequence or a byte that
-// adds to the held one; false for everything else.
+// row and the window, a CR or LF, the ESC that starts a sequence or a byte
+// that adds to the held one; false for everything else.
 [[gnu::always_inline]] inline bool ScreenModel::WriteByte(uint8_t b) {
   if (heldLen_ != 0) {
     if (heldLen_ == 1) {
@@ -261,6 +261,10 @@ class ScreenModel {
   }
   if (b == '\r') {
     col_ = 1;
+    return true;
+  }
+  if (b == '\n') {
+    LineFeed();
     return true;
   }
   return false;
