@@ -1,8 +1,6 @@
 // Start-up of a visit: the command line, the configuration file, the drop
 // file the BBS wrote, the status line, and the line to the caller.
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,9 +8,9 @@
 #include <cstdlib>
 
 #include "Door.h"
-#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
+#include "DropFileRules.h"
 #include "DropFiles.h"
 #include "Font8x8.h"
 #include "RunTimeError.h"
@@ -72,13 +70,6 @@ bool StandardStreamsMode() {
   const auto& o = rt.Options;
   return !rt.LocalCommand && o.SocketFd < 0 && o.ConnectPort == 0 &&
          (s.UseFossil == 1 || o.HasDropFile);
-}
-
-bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
-
-bool IsSocket(int fd) {
-  struct stat st {};
-  return IsOpenDescriptor(fd) && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 std::string Env(const char* name) {
@@ -285,11 +276,12 @@ bool OpenSocketOrDescriptorLine() {
   bool telnet = true;
   if (o.SocketFd >= 0) {
     fd = o.SocketFd;
-    if (!IsSocket(fd)) StartFailure(kErrBadFileNumber, kLineCommandLine, kExitCommandLine);
+    if (!IsSocketDescriptor(fd))
+      StartFailure(kErrBadFileNumber, kLineCommandLine, kExitCommandLine);
   } else if (o.ConnectPort > 0) {
     fd = ConnectLoopback(o.ConnectPort);
     telnet = false;
-  } else if (door32 && s.Door32CommType == 2 && IsSocket(s.Door32Handle)) {
+  } else if (door32 && s.Door32CommType == 2 && IsSocketDescriptor(s.Door32Handle)) {
     fd = s.Door32Handle;
   } else if (door32 && s.Door32CommType == 1 && IsOpenDescriptor(s.Door32Handle)) {
     rt.TheLine = OpenSerialLineOnFd(s.Door32Handle);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,15 +24,13 @@ bool HungUp(short revents) {
          ((revents & POLLHUP) != 0 && (revents & POLLIN) == 0);
 }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 }  // namespace
 
 FdLine::FdLine(int inFd, int outFd)
-    : inFd_(inFd), outFd_(outFd), inSocket_(IsSocket(inFd)), outSocket_(IsSocket(outFd)) {}
+    : inFd_(inFd),
+      outFd_(outFd),
+      inSocket_(IsSocketDescriptor(inFd)),
+      outSocket_(IsSocketDescriptor(outFd)) {}
 
 Clock& FdLine::TheClock() {
   if (clock_ != nullptr) return *clock_;

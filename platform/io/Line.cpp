@@ -1,5 +1,8 @@
 #include "Line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace glintra {
 
 // A loss raised while the event is off is dropped: the next call that finds
@@ -8,6 +11,13 @@ void Line::DeliverCarrier() {
   if (!raised_) return;
   raised_ = false;
   if (enabled_ && handler_) handler_();
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool IsSocketDescriptor(int fd) {
+  struct stat st {};
+  return IsOpenDescriptor(fd) && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 }  // namespace glintra

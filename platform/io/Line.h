@@ -106,6 +106,10 @@ struct SocketLineOptions {
 };
 std::unique_ptr<Line> OpenSocketLine(int fd, const SocketLineOptions& options);
 
+// What a descriptor the BBS handed over is: open at all, and a socket.
+bool IsOpenDescriptor(int fd);
+bool IsSocketDescriptor(int fd);
+
 // A socket connected to 127.0.0.1:port (close-on-exec). Throws RunTimeError:
 // 52 for a port outside 1-65535, else the number of the failure's errno.
 int ConnectLoopback(int port);
