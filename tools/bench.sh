@@ -1,51 +1,72 @@
 #!/bin/sh
-# Runs the benchmarks: first the ANSI interpreter (build/bench/bench_ansi, built by
-# `make bench`): the local screen's and libvterm's throughput on the same art,
-# fed whole, a line per write, 64 bytes per write and a byte per write, and
-# how many times faster ours is. The runs of all of them are interleaved and
-# repeated (BENCH_REPETITIONS, 9 by default); the median of each is shown, so
-# that a busy machine skews both alike and one stray run does not count.
+# Runs the benchmarks (make bench). First bench/door_bench.py: the door as a
+# BBS runs it, each figure a median of interleaved runs with its goal beside
+# it: wake-ups at a prompt, write calls per screen, CPU per redraw and Pss
+# with 100 doors on one core, start-up against the minimal C door
+# (bench/mindoor.c), keys flooding a prompt, a new caller's visit with a
+# large PLAYERS.DAT, --utf8 against plain (the whole door, and the line
+# alone: bench/bench_line), and the local screen's ANSI interpreter against
+# libvterm (bench/bench_ansi: whole, a line, 64 bytes and a byte a write).
+# Then the PLAYERS.DAT look-up on its own (bench/bench_players).
+#
+#   BENCH_BEFORE=REV     also builds revision REV (a commit, tag or branch) in
+#                        build/bench-before/ and shows it in a column of its
+#                        own, measured in the same run; BENCH_BEFORE=PATH
+#                        takes that glintdoor binary instead
+#   BENCH_REPETITIONS=N  repetitions of the Google Benchmark figures (9)
+#   BENCH_CPUS=A,B       the core for the doors and the core for the caller
+#                        (default: the first two this process may use)
+#   BENCH_SKIP_PLAYERS=1 leaves out the look-up on its own
 set -e
-BIN=${BENCH_BIN:-build/bench/bench_ansi}
-if [ ! -x "$BIN" ]; then
-  echo "bench: $BIN not built (run make bench)" >&2
-  exit 1
-fi
-"$BIN" --benchmark_repetitions="${BENCH_REPETITIONS:-9}" --benchmark_min_time=0.2 \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null | awk -F, '
-  $9 == "true" { print "bench: " $1 " failed: " $10; bad = 1 }
-  $1 ~ /_median"$/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-    split(name, part, "/"); rate[part[1], part[2]] = $6
-  }
-  END {
-    if (bad) { print "bench: no figures"; exit 1 }
-    n = split("whole line 64 1", feed, " ")
-    label["whole"] = "whole buffer"; label["line"] = "a line a write"
-    label["64"] = "64 bytes a write"; label["1"] = "1 byte a write"
-    printf "%-18s %14s %14s %8s\n", "ANSI art, median", "ScreenModel", "libvterm", "ratio"
-    for (i = 1; i <= n; i++) {
-      f = feed[i]; ours = rate["BM_ScreenModel", f]; theirs = rate["BM_Libvterm", f]
-      if (ours == "" || theirs == "" || theirs == 0) { print "bench: no figures for " f; exit 1 }
-      printf "%-18s %9.1f MB/s %9.1f MB/s %7.1f x\n", label[f], ours / 1e6, theirs / 1e6, ours / theirs
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+for bin in build/glintdoor build/bench/mindoor build/bench/bench_ansi build/bench/bench_line; do
+  if [ ! -x "$bin" ]; then
+    echo "bench: $bin not built (run make bench)" >&2
+    exit 1
+  fi
+done
+
+set --
+if [ -n "$BENCH_BEFORE" ]; then
+  if [ -f "$BENCH_BEFORE" ] && [ -x "$BENCH_BEFORE" ]; then
+    set -- --before "$BENCH_BEFORE"
+  else
+    rev=$(git rev-parse --short "$BENCH_BEFORE^{commit}") || {
+      echo "bench: BENCH_BEFORE=$BENCH_BEFORE is neither a program nor a revision" >&2
+      exit 1
     }
-  }'
+    dir="build/bench-before/$rev"
+    if [ ! -x "$dir/build/glintdoor" ] || [ ! -x "$dir/build/bench/bench_line" ]; then
+      echo "bench: building $rev in $dir"
+      rm -rf "$dir/src"
+      mkdir -p "$dir/src"
+      git archive "$rev" | tar -x -C "$dir/src"
+      # This tree's benchmarks, built on that revision's libraries.
+      rm -rf "$dir/src/bench"
+      cp -R bench "$dir/src/bench"
+      cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DGLINTRA_TESTS=OFF -DGLINTRA_BENCH=ON >/dev/null
+      cmake --build "$dir/build" -j "${JOBS:-2}" --target glintdoor bench_line >/dev/null
+    fi
+    set -- --before "$dir/build/glintdoor" --line-before "$dir/build/bench/bench_line"
+  fi
+fi
+/usr/bin/python3 bench/door_bench.py "$@"
 
-# The CPU a door uses while a caller sits at a prompt for ten seconds.
-/usr/bin/python3 bench/idle_cpu.py build/glintdoor "${IDLE_SECONDS:-10}"
-
+[ -n "$BENCH_SKIP_PLAYERS" ] && exit 0
 # PLAYERS.DAT: looking up a caller who is not there yet (so the whole file is
-# read, as for every new caller and every save), with the block reads the
-# door uses next to the old scan of one read per record, at 1k, 100k and 1M
-# records; medians of five interleaved runs. Then the system calls of one
-# look-up each way, counted by strace between the benchmark's marker calls.
+# read, as for every new caller), with the look-up the door uses next to the
+# old scan of one read per record, at 1k, 100k and 1M records; medians of
+# five interleaved runs. Then the system calls of one look-up each way,
+# counted by strace between the benchmark's marker calls.
 PBIN=${BENCH_PLAYERS_BIN:-build/bench/bench_players}
 if [ ! -x "$PBIN" ]; then
-  echo "bench: $PBIN not built (run make build)" >&2
+  echo "bench: $PBIN not built (run make bench)" >&2
   exit 1
 fi
-echo "PLAYERS.DAT look-up of a new caller     blocks    per record   reads: blocks  per record"
+echo
+echo "PLAYERS.DAT look-up of a new caller     door      per record   reads: door  per record"
 "$PBIN" --benchmark_filter=BM_Players --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null | awk -F, '
@@ -75,7 +96,7 @@ if command -v strace >/dev/null 2>&1; then
       /glintra-trace-records-end/ { on = ""; next }
       on == "b" { b++ } on == "r" { r++ }
       END {
-        printf "  %9d records: system calls per look-up %6d blocks, %s\n", n, b,
+        printf "  %9d records: system calls per look-up %6d door, %s\n", n, b,
           r == "" ? "per record not traced" : r " per record"
       }' "$TRACE"
   done

@@ -1,0 +1,80 @@
+// What sending ANSI art to the caller costs the line: the example screens
+// that ansilove ships, sent a line at a time as the file display sends them
+// (the line, a NUL, CR LF), through a plain socket line and through the same
+// line with --utf8 in front of it. A thread on the far end of the socket
+// takes everything, so the sender never waits; the figure is bytes of the
+// original art per second of the sending thread's CPU.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AnsiloveExamples.h"
+#include "Line.h"
+
+namespace glintra {
+namespace {
+
+// The art's lines, each as the file display sends it.
+std::vector<std::string> LoadLines() {
+  std::vector<std::string> lines;
+  for (const auto& path : AnsiloveExampleFiles()) {
+    const std::string art = AnsiloveExampleScreen(path);
+    size_t at = 0;
+    while (at < art.size()) {
+      size_t end = art.find('\n', at);
+      end = end == std::string::npos ? art.size() : end + 1;
+      std::string line = art.substr(at, end - at);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      lines.push_back(line + std::string(1, '\0') + "\r\n");
+      at = end;
+    }
+  }
+  return lines;
+}
+
+const std::vector<std::string>& Lines() {
+  static const std::vector<std::string> lines = LoadLines();
+  return lines;
+}
+
+void SendArt(benchmark::State& state, bool utf8) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    state.SkipWithError("no socketpair");
+    return;
+  }
+  std::thread caller([fd = sv[1]] {
+    std::vector<char> buf(1 << 16);
+    while (read(fd, buf.data(), buf.size()) > 0) {
+    }
+  });
+  {
+    std::unique_ptr<Line> line = OpenSocketLine(sv[0], SocketLineOptions{false});
+    if (utf8) line = WithUtf8(std::move(line));
+    size_t bytes = 0;
+    for (const std::string& l : Lines()) bytes += l.size();
+    for (auto _ : state) {
+      for (const std::string& l : Lines()) line->SendString(l);
+      line->DrainOutput();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    line->Close();
+  }
+  shutdown(sv[1], SHUT_RDWR);
+  caller.join();
+  close(sv[1]);
+}
+
+void BM_LinePlain(benchmark::State& state) { SendArt(state, false); }
+void BM_LineUtf8(benchmark::State& state) { SendArt(state, true); }
+BENCHMARK(BM_LinePlain);
+BENCHMARK(BM_LineUtf8);
+
+}  // namespace
+}  // namespace glintra
+
+BENCHMARK_MAIN();
