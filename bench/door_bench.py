@@ -218,6 +218,13 @@ class Door:
             self.reap()
         return self.status
 
+    def wait(self):
+        """Waits for the door to end by itself (its last bytes fit the
+        terminal's buffer); returns (status, rusage)."""
+        _, status, usage = os.wait4(self.pid, 0)
+        self.status = (status, usage)
+        return self.reap()
+
     def reap(self, timeout=20.0):
         deadline = time.monotonic() + timeout
         while self.status is None:
@@ -505,6 +512,14 @@ class Bench:
                         f.write(b"".join(chunk))
                         chunk = []
                 f.write(b"".join(chunk))
+                # Held in the page cache the way a file read back from disk
+                # is, not in the pages these big writes left.
+                f.flush()
+                os.fsync(f.fileno())
+                os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+            with open(path, "rb") as f:
+                while f.read(1 << 20):
+                    pass
             galleries[n] = (g, path, n * 43)
         res = {}
         for rep in range(self.args.reps_visit):
@@ -519,12 +534,14 @@ class Bench:
                     d.send(b"Q")
                     d.until(TITLE_END)
                     d.send(b"\r")
-                    _, usage = d.reap()
+                    _, usage = d.wait()
+                    wall = time.perf_counter() - d.started
                     if os.path.getsize(path) != length + 43:
                         raise RuntimeError("the visit did not add the caller to PLAYERS.DAT")
                     os.truncate(path, length)
-                    res.setdefault((label, n), []).append((usage.ru_utime + usage.ru_stime) * 1000)
-        return {k: median(v) for k, v in res.items()}
+                    res.setdefault((label, n), []).append(
+                        ((usage.ru_utime + usage.ru_stime) * 1000, wall * 1000))
+        return {k: (median([r[0] for r in v]), median([r[1] for r in v])) for k, v in res.items()}
 
     # -- --utf8 against plain ------------------------------------------------
     def utf8(self):
@@ -717,11 +734,12 @@ def main():
                       {l: "%.2f us/byte" % f[(l, "arrows")] for l in table.labels}, "")
         if "visit" in rows:
             v = bench.visit()
-            table.row("new caller's visit, 100 callers",
-                      {l: "%.1f ms" % v[(l, 100)] for l in table.labels}, "")
-            table.row("new caller's visit, 1M callers",
-                      {l: "%.1f ms %.2fx" % (v[(l, 1000000)], v[(l, 1000000)] / v[(l, 100)])
-                       for l in table.labels}, "at most 1.5x")
+            for i, what in ((1, "start to end"), (0, "CPU")):
+                table.row("new caller's visit, 100 callers, %s" % what,
+                          {l: "%.1f ms" % v[(l, 100)][i] for l in table.labels}, "")
+                table.row("  1M callers",
+                          {l: "%.1f ms %.2fx" % (v[(l, 1000000)][i], v[(l, 1000000)][i] / v[(l, 100)][i])
+                           for l in table.labels}, "at most 1.5x")
         if "utf8" in rows:
             u = bench.utf8()
             table.row("CPU per MB of art, plain",

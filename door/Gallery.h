@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "AsciiText.h"
+#include "DosFile.h"
 #include "Viewer.h"
 
 namespace glintra {
@@ -24,6 +25,14 @@ inline constexpr size_t kPlayerBookmarkLength = 3;
 inline constexpr size_t kPlayerDateOffset = 33;
 inline constexpr size_t kPlayerDateLength = 10;
 
+// What a look-up in PLAYERS.DAT found, and in which file.
+struct PlayerLookup {
+  int64_t RecNo = 0;         // 0: not found
+  int64_t Count = 0;         // whole records in the file
+  std::string Record;        // the record found
+  RecordFile::Identity File;  // the file looked in
+};
+
 struct GalleryState {
   std::string DataDir;      // first line of SETUP.DAT, trimmed
   std::string PlayersPath;  // DataDir + "PLAYERS.DAT"
@@ -31,10 +40,12 @@ struct GalleryState {
   std::array<std::string, kGallerySlots + 1> GalleryList;
   int GalleryCount = 0;
 
-  // The caller's record as FindCaller found it (SaveBookmark looks again).
+  // The caller's record as FindCaller found it. SaveBookmark looks again
+  // under its lock, but only at what changed since PlayersSeen.
   bool PlayerFound = false;
   std::string PlayerName;
   int64_t PlayerRecNo = 0;
+  PlayerLookup PlayersSeen;
 
   // The viewer: position, bookmark and flags.
   ViewerState View;
@@ -73,17 +84,17 @@ void SaveBookmark();
 std::string MakePlayerRecord(std::string_view name, int bookmark, std::string_view date);
 // The first record whose name is userName (both trimmed, letter case
 // ignored), looked up under a shared lock.
-struct PlayerLookup {
-  int64_t RecNo = 0;   // 0: not found
-  int64_t Count = 0;   // whole records in the file
-  std::string Record;  // the record found
-};
 PlayerLookup LookUpPlayer(std::string_view playersPath, std::string_view userName);
 // Writes the caller's bookmark under an exclusive lock: at the caller's own
 // record when there is one by then, else after the last whole record.
-// Returns the record number written.
+// Returns the record number written. Given what an earlier look-up in the
+// same file saw (seen), only the records that can have changed since are
+// looked at again; without it, the whole file.
 int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userName,
                             std::string_view playerName, int bookmark, std::string_view date);
+int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userName,
+                            std::string_view playerName, int bookmark, std::string_view date,
+                            const PlayerLookup& seen);
 // The names of one 800-byte list record, empty slots dropped, in order.
 int DecodeGalleryRecord(std::string_view record, std::array<std::string, kGallerySlots + 1>& list);
 // Whether a GalleryList entry may be opened: its name (before the ".ANS")

@@ -2,9 +2,10 @@
 // ANSIINFO.DAT and the callers' bookmarks in PLAYERS.DAT.
 //
 // Several nodes may run the door on one PLAYERS.DAT. Reading takes a shared
-// lock; saving takes an exclusive one and looks the caller up again under
-// it, so a record number is fixed only at the moment of the write and two
-// nodes never write over each other's callers.
+// lock; saving takes an exclusive one and looks again, under it, at what
+// another node can have added since the caller was looked up, so a record
+// number is fixed only at the moment of the write and two nodes never write
+// over each other's callers.
 #include <algorithm>
 
 #include "Door.h"
@@ -21,35 +22,55 @@ std::string Fit(std::string_view text, size_t length) {
   return out;
 }
 
-// PLAYERS.DAT is read in blocks of whole records, about 64 KiB each, so a
-// look-up costs one read per block rather than one per caller.
-constexpr size_t kPlayerBlockRecords = 65536 / kPlayerRecordLength;  // 1,524
-
-std::string_view TrimmedView(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 // The form a name is compared in: blanks around it dropped, upper case. The
 // record holds the first 30 characters of the name, so a longer name is
 // matched by those: otherwise each save would add the caller once more.
 std::string CallerKey(std::string_view userName) {
-  return UpperAscii(TrimmedView(userName.substr(0, kPlayerNameLength)));
+  return UpperAscii(TrimBlanks(userName.substr(0, kPlayerNameLength)));
 }
 
-// Whether a record's name field is the caller of key (a CallerKey).
-bool SameCaller(std::string_view nameField, std::string_view key) {
-  std::string_view name = TrimmedView(nameField);
-  if (name.size() != key.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != key[i]) return false;
+char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether a record's name field holds the caller of key (a CallerKey): any
+// blanks, the key in any letter case, then only blanks. One pass over the
+// field, nothing copied.
+bool NameFieldIs(const char* field, std::string_view key) {
+  size_t at = 0;
+  while (at < kPlayerNameLength && field[at] == ' ') ++at;
+  if (kPlayerNameLength - at < key.size()) return false;
+  for (char k : key) {
+    if (UpperOf(field[at++]) != k) return false;
+  }
+  for (; at < kPlayerNameLength; ++at) {
+    if (field[at] != ' ') return false;
   }
   return true;
 }
+
+// Finds the caller of key among records laid end to end: the index of the
+// first that is theirs, or n. A name nearly always starts in the field's
+// first column, so its first byte rules out almost every other caller.
+class CallerMatch {
+ public:
+  explicit CallerMatch(std::string_view key)
+      : key_(key),
+        first_(key.empty() ? ' ' : key[0]),
+        firstLower_(first_ >= 'A' && first_ <= 'Z' ? static_cast<char>(first_ - 'A' + 'a')
+                                                   : first_) {}
+  size_t operator()(const char* records, size_t n) const {
+    for (size_t i = 0; i < n; ++i) {
+      const char* field = records + i * kPlayerRecordLength;
+      const char c = field[0];
+      if (c != ' ' && c != first_ && c != firstLower_) continue;
+      if (NameFieldIs(field, key_)) return i;
+    }
+    return n;
+  }
+
+ private:
+  std::string_view key_;
+  char first_, firstLower_;
+};
 
 // The door only reads what is there: read-only access when the file exists
 // (the sysop may own it), created when it does not.
@@ -57,30 +78,45 @@ RecordFile::Access ReadAccess(std::string_view path) {
   return DosFileExists(path) ? RecordFile::Access::ReadOnly : RecordFile::Access::Update;
 }
 
-// The first record of the caller among the whole records the file holds
-// now, read block by block.
+// The first record of the caller among the records from `from` on (all
+// those the file holds now), 0 when none.
+int64_t FindIn(RecordFile& file, std::string_view userName, int64_t from = 1) {
+  const std::string key = CallerKey(userName);
+  return file.FindRecord(from, file.RecordCount(), CallerMatch(key));
+}
+
+// Whether record recNo of the file is the caller's.
+bool RecordIsCaller(RecordFile& file, int64_t recNo, std::string_view userName) {
+  if (recNo < 1 || recNo > file.RecordCount()) return false;
+  return NameFieldIs(file.Read(recNo).data(), CallerKey(userName));
+}
+
 PlayerLookup LookUpIn(RecordFile& file, std::string_view userName) {
   PlayerLookup found;
   found.Count = file.RecordCount();
-  const std::string key = CallerKey(userName);
-  std::string block;
-  for (int64_t first = 1; first <= found.Count;) {
-    const size_t want =
-        static_cast<size_t>(std::min<int64_t>(kPlayerBlockRecords, found.Count - first + 1));
-    file.ReadRecords(first, want, block);
-    const size_t whole = block.size() / kPlayerRecordLength;
-    for (size_t i = 0; i < whole; ++i) {
-      std::string_view record(block.data() + i * kPlayerRecordLength, kPlayerRecordLength);
-      if (SameCaller(record.substr(0, kPlayerNameLength), key)) {
-        found.RecNo = first + static_cast<int64_t>(i);
-        found.Record = std::string(record);
-        return found;
-      }
-    }
-    if (whole < want) break;  // the file is shorter than it was a moment ago
-    first += static_cast<int64_t>(want);
-  }
+  found.File = file.FileIdentity();
+  found.RecNo = FindIn(file, userName);
+  if (found.RecNo != 0) found.Record = file.Read(found.RecNo);
   return found;
+}
+
+// Where the caller's record goes, under the exclusive lock. Records are
+// never removed or moved, and each node writes only its own caller's
+// record, so what an earlier look-up of this same file saw still holds:
+// the caller's record where it found one, and otherwise at most a record
+// some other node added since (the same caller on two nodes at once). Only
+// those are looked at again. A file that is not the one looked at before (a
+// copy put in its place) or that has fewer records is looked through whole.
+int64_t SavedPlace(RecordFile& players, std::string_view userName, const PlayerLookup& seen) {
+  const int64_t count = players.RecordCount();
+  const bool sameFile = seen.File != RecordFile::Identity{} &&
+                        players.FileIdentity() == seen.File && count >= seen.Count;
+  if (sameFile && seen.RecNo != 0 && RecordIsCaller(players, seen.RecNo, userName)) {
+    return seen.RecNo;
+  }
+  const int64_t from = sameFile && seen.RecNo == 0 ? seen.Count + 1 : 1;
+  const int64_t found = FindIn(players, userName, from);
+  return found != 0 ? found : count + 1;
 }
 
 }  // namespace
@@ -140,9 +176,14 @@ PlayerLookup LookUpPlayer(std::string_view playersPath, std::string_view userNam
 
 int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userName,
                             std::string_view playerName, int bookmark, std::string_view date) {
+  return StorePlayerBookmark(playersPath, userName, playerName, bookmark, date, PlayerLookup{});
+}
+
+int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userName,
+                            std::string_view playerName, int bookmark, std::string_view date,
+                            const PlayerLookup& seen) {
   RecordFile players(playersPath, kPlayerRecordLength, RecordFile::Lock::Exclusive);
-  PlayerLookup found = LookUpIn(players, userName);
-  int64_t recNo = found.RecNo != 0 ? found.RecNo : found.Count + 1;
+  const int64_t recNo = SavedPlace(players, userName, seen);
   players.Write(recNo, MakePlayerRecord(playerName, bookmark, date));
   return recNo;
 }
@@ -151,6 +192,8 @@ void FindCaller() {
   GalleryState& g = Gallery();
   const std::string& userName = Session().UserName;
   PlayerLookup found = LookUpPlayer(g.PlayersPath, userName);
+  g.PlayersSeen = found;
+  g.PlayersSeen.Record.clear();
   g.PlayerFound = found.RecNo != 0;
   if (g.PlayerFound) {
     g.View.BookmarkText = found.Record.substr(kPlayerBookmarkOffset, kPlayerBookmarkLength);
@@ -166,8 +209,11 @@ void FindCaller() {
 void SaveBookmark() {
   GalleryState& g = Gallery();
   g.PlayerRecNo = StorePlayerBookmark(g.PlayersPath, Session().UserName, g.PlayerName,
-                                      g.View.Bookmark, DoorClock().DateText());
+                                      g.View.Bookmark, DoorClock().DateText(), g.PlayersSeen);
   g.PlayerFound = true;
+  // The next save of this visit finds the record where this one put it.
+  g.PlayersSeen.RecNo = g.PlayerRecNo;
+  g.PlayersSeen.Count = std::max(g.PlayersSeen.Count, g.PlayerRecNo);
 }
 
 }  // namespace glintra

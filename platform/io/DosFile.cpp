@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,6 +389,71 @@ void RecordFile::Write(int64_t recordNo, std::string_view record) {
   struct stat st;
   if (fstat(fd_, &st) == 0 && st.st_size > oldLength) (void)!ftruncate(fd_, oldLength);
   ThrowFileError(err, path_);
+}
+
+RecordFile::Identity RecordFile::FileIdentity() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) ThrowFileError(errno, path_);
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+namespace {
+
+// The records of a look-up are read this many bytes at a time (about 128
+// KiB), into memory of the look-up's own that goes back to the system when
+// it ends: a buffer from the heap would stay with the process after it.
+constexpr size_t kFindBlockBytes = 128 * 1024;
+
+class BlockBuffer {
+ public:
+  explicit BlockBuffer(size_t size)
+      : size_(size),
+        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+  ~BlockBuffer() {
+    if (data_ != MAP_FAILED) munmap(data_, size_);
+  }
+  BlockBuffer(const BlockBuffer&) = delete;
+  BlockBuffer& operator=(const BlockBuffer&) = delete;
+  char* Data() const { return data_ == MAP_FAILED ? nullptr : static_cast<char*>(data_); }
+
+ private:
+  size_t size_;
+  void* data_;
+};
+
+}  // namespace
+
+int64_t RecordFile::FindRecordWith(int64_t recordNo, int64_t count, MatchFunction match,
+                                   const void* context) {
+  const off_t start = RecordOffset(recordNo, recordLength_);  // error 63 for a bad number
+  const int64_t whole = RecordCount() - (recordNo - 1);
+  if (count > whole) count = whole;
+  if (count <= 0) return 0;
+  const size_t perBlock = std::max<size_t>(1, kFindBlockBytes / recordLength_);
+  BlockBuffer buffer(perBlock * recordLength_);
+  char* block = buffer.Data();
+  if (block == nullptr) ThrowFileError(ENOMEM, path_);
+  for (int64_t done = 0; done < count;) {
+    const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perBlock),
+                                                            count - done)) * recordLength_;
+    const off_t offset = start + static_cast<off_t>(done * static_cast<int64_t>(recordLength_));
+    size_t got = 0;
+    while (got < want) {
+      ssize_t n = pread(fd_, block + got, want - got, offset + static_cast<off_t>(got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowFileError(errno, path_);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    const size_t records = got / recordLength_;
+    const size_t at = match(block, records, context);
+    if (at < records) return recordNo + done + static_cast<int64_t>(at);
+    if (got < want) break;  // the file is shorter than it was a moment ago
+    done += static_cast<int64_t>(records);
+  }
+  return 0;
 }
 
 }  // namespace glintra

@@ -85,7 +85,35 @@ class RecordFile {
   void Write(int64_t recordNo, std::string_view record);
   size_t RecordLength() const { return recordLength_; }
 
+  // Where the open file lives: a file put in place of it under the same
+  // name (a copy, a restored backup) has another device or inode.
+  struct Identity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  Identity FileIdentity() const;
+
+  // The number of the first record among the count records from recordNo on
+  // (as many whole records as the file holds) for which match finds one, 0
+  // when none. The records are read in blocks of about 128 KiB; match
+  // (records, n) is given each block's n whole records end to end and
+  // returns the index of the first it accepts, or n.
+  template <typename Match>
+  int64_t FindRecord(int64_t recordNo, int64_t count, const Match& match) {
+    return FindRecordWith(
+        recordNo, count,
+        [](const char* records, size_t n, const void* m) {
+          return (*static_cast<const Match*>(m))(records, n);
+        },
+        &match);
+  }
+
  private:
+  using MatchFunction = size_t (*)(const char* records, size_t n, const void* context);
+  int64_t FindRecordWith(int64_t recordNo, int64_t count, MatchFunction match,
+                         const void* context);
+
   int fd_ = -1;
   size_t recordLength_;
   std::string path_;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -249,6 +250,84 @@ TEST_F(GalleryFilesTest, LookUpFindsCallersInEveryBlockOfALargeFile) {
   EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
             file.substr(0, 1599 * 43) + MakePlayerRecord("TWIN", 5, "12-23-2026") +
                 file.substr(1600 * 43) + MakePlayerRecord("New", 5, "12-23-2026"));
+}
+
+// Between a caller's look-up at start-up and the save on Q, other nodes
+// save their callers. The save looks again only at what can have changed
+// since, and must still land on the caller's own record: the one another
+// node made for the same caller meanwhile, the one found before, or, when
+// the file is not the one looked at before, wherever the caller is now.
+TEST_F(GalleryFilesTest, ASaveFindsWhatOtherNodesDidSinceTheLookUp) {
+  const std::string base = MakePlayerRecord("OLD ONE", 1, "01-01-2026") +
+                           MakePlayerRecord("Jane Doe", 7, "01-01-2026") +
+                           MakePlayerRecord("OLD TWO", 2, "01-01-2026");
+  auto otherNode = [](const char* name) {
+    StorePlayerBookmark("PLAYERS.DAT", name, name, 9, "12-22-2026");
+  };
+  auto replaceFile = [&](const std::string& content) {
+    dir_.Write("PLAYERS.NEW", content);
+    ASSERT_EQ(rename("PLAYERS.NEW", "PLAYERS.DAT"), 0);
+  };
+  struct Case {
+    const char* name;
+    const char* caller;
+    std::function<void()> meanwhile;
+    int64_t recNo;    // where the save goes
+    size_t records;   // in the file after it
+  } cases[] = {
+      {"a new caller, nobody else", "New Caller", [] {}, 4, 4},
+      {"another node adds the same new caller", "New Caller", [&] { otherNode("NEW CALLER"); }, 4,
+       4},
+      {"other callers, then the same one", "New Caller",
+       [&] {
+         otherNode("Someone");
+         otherNode("Another");
+         otherNode(" new caller");
+       },
+       6, 6},
+      {"other callers only", "New Caller",
+       [&] {
+         otherNode("Someone");
+         otherNode("Another");
+       },
+       6, 6},
+      {"a caller found before, others added", "jane doe", [&] { otherNode("Someone"); }, 2, 4},
+      {"a copy holding the new caller put in place of the file", "New Caller",
+       [&] {
+         replaceFile(base.substr(0, 43) + MakePlayerRecord("NEW CALLER", 3, "01-01-2026") +
+                     base.substr(43));
+       },
+       2, 4},
+      {"the file cut back and the new caller added", "New Caller",
+       [&] {
+         ASSERT_EQ(truncate("PLAYERS.DAT", 43), 0);
+         otherNode("New Caller");
+       },
+       2, 2},
+      {"the caller's record written over by another", "jane doe",
+       [&] {
+         RecordFile file("PLAYERS.DAT", 43);
+         file.Write(2, MakePlayerRecord("OLD THREE", 5, "01-01-2026"));
+         file.Write(5, MakePlayerRecord("JANE DOE", 5, "01-01-2026"));
+       },
+       5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("PLAYERS.DAT", base);
+    const PlayerLookup seen = LookUpPlayer("PLAYERS.DAT", c.caller);
+    c.meanwhile();
+    EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", c.caller, c.caller, 12, "12-23-2026", seen),
+              c.recNo);
+    const std::string file = dir_.Read("PLAYERS.DAT");
+    ASSERT_EQ(file.size(), c.records * 43);
+    std::map<std::string, int> names;
+    for (size_t at = 0; at < file.size(); at += 43) {
+      ++names[UpperAscii(TrimBlanks(file.substr(at, 30)))];
+    }
+    EXPECT_EQ(names[UpperAscii(c.caller)], 1) << "the caller has one record";
+    EXPECT_EQ(file.substr((c.recNo - 1) * 43 + 30, 13), "12 12-23-2026");
+  }
 }
 
 // A save that the disk cannot take (here a file-size limit just past the

@@ -307,6 +307,59 @@ TEST(RecordFile, ReadRecordsGivesWhatTheFileHoldsUpToCount) {
   EXPECT_EQ(ErrorOf([&] { file.ReadRecords(0, 1, out); }), 63);
 }
 
+// FindRecord hands the records to the match in memory and gives the number
+// of the first it takes, within the range asked and the whole records the
+// file holds.
+TEST(RecordFile, FindRecordGivesTheFirstRecordTheMatchTakes) {
+  TempDir tmp;
+  tmp.Write("users", "AAAABBBBCCCCBBBBDD");
+  RecordFile file(tmp / "users", 4);
+  auto first = [](char letter) {
+    return [letter](const char* records, size_t n) {
+      size_t i = 0;
+      while (i < n && records[i * 4] != letter) ++i;
+      return i;
+    };
+  };
+  struct Case {
+    char letter;
+    int64_t from, count, recNo;
+  } cases[] = {
+      {'B', 1, 10, 2}, {'B', 3, 10, 4}, {'B', 3, 1, 0}, {'A', 2, 10, 0},
+      {'D', 1, 10, 0},  // a short last record is not a record
+      {'C', 5, 10, 0}, {'C', 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter) + " from " + std::to_string(c.from));
+    EXPECT_EQ(file.FindRecord(c.from, c.count, first(c.letter)), c.recNo);
+  }
+  EXPECT_EQ(ErrorOf([&] { file.FindRecord(0, 1, first('A')); }), 63);
+}
+
+// The file is cut short while it is looked through (another program, or a
+// node taking back a failed save): the look-up ends with what is left.
+TEST(RecordFile, FindRecordEndsWhereAFileCutShortEnds) {
+  TempDir tmp;
+  const size_t count = 100000;  // 400,000 bytes: several blocks
+  std::string bytes(count * 4, 'x');
+  bytes.replace(90000 * 4, 4, "WANT");
+  const std::string path = tmp.Write("users", bytes);
+  RecordFile file(path, 4);
+  size_t seen = 0;
+  int calls = 0;
+  auto cutThenLook = [&](const char* records, size_t n) {
+    if (calls++ == 0) {
+      EXPECT_EQ(truncate(path.c_str(), 50000 * 4 + 2), 0);
+    }
+    seen += n;
+    size_t i = 0;
+    while (i < n && std::string_view(records + i * 4, 4) != "WANT") ++i;
+    return i;
+  };
+  EXPECT_EQ(file.FindRecord(1, static_cast<int64_t>(count), cutThenLook), 0);
+  EXPECT_EQ(seen, 50000u) << "every whole record left, and nothing past them";
+}
+
 TEST(RecordFile, LocksHoldAgainstOtherProcesses) {
   TempDir tmp;
   std::string path = tmp / "players.dat";
