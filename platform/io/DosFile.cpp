@@ -429,7 +429,8 @@ int64_t RecordFile::FindRecordWith(int64_t recordNo, int64_t count, MatchFunctio
   const int64_t whole = RecordCount() - (recordNo - 1);
   if (count > whole) count = whole;
   if (count <= 0) return 0;
-  const size_t perBlock = std::max<size_t>(1, kFindBlockBytes / recordLength_);
+  const auto perBlock = static_cast<size_t>(std::min<int64_t>(
+      count, static_cast<int64_t>(std::max<size_t>(1, kFindBlockBytes / recordLength_))));
   BlockBuffer buffer(perBlock * recordLength_);
   char* block = buffer.Data();
   if (block == nullptr) ThrowFileError(ENOMEM, path_);
