@@ -1,6 +1,8 @@
 // A line to a caller whose terminal speaks UTF-8: code page 437 out as the
 // UTF-8 of the glyphs the local screen shows, UTF-8 in as code page 437.
 // Nothing above the line knows the difference.
+#include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -28,6 +30,24 @@ bool IsControl(unsigned char b) {
     default:
       return false;
   }
+}
+
+// What each byte goes out as: itself for ASCII and the controls above, the
+// UTF-8 of its glyph for the rest. Made once, on the first send.
+const std::array<Utf8Glyph, 256>& OutTable() {
+  static const std::array<Utf8Glyph, 256> table = [] {
+    std::array<Utf8Glyph, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      if (c < 0x80 && (c >= 0x20 || IsControl(c)) && c != 0x7F) {
+        t[c] = {{static_cast<char>(c), 0, 0}, 1};
+      } else {
+        t[c] = Cp437Utf8Glyph(c);
+      }
+    }
+    return t;
+  }();
+  return table;
 }
 
 // UTF-8 decoding one byte at a time. A character completes when its last
@@ -110,17 +130,26 @@ class Utf8Line : public Line {
     return down;
   }
   void SendString(std::string_view text) override {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char c : text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x80 && (b >= 0x20 || IsControl(b)) && b != 0x7F) {
-        out += c;
-      } else {
-        AppendUtf8(out, Cp437ToUnicode(b));
-      }
+    // Each byte's sequence is copied whole (four bytes, the last one spare)
+    // and the end moves on by its length.
+    const std::array<Utf8Glyph, 256>& table = OutTable();
+    const size_t room = text.size() * 3 + 1;
+    if (room > outSize_) {
+      out_ = std::make_unique_for_overwrite<char[]>(room);
+      outSize_ = room;
     }
-    inner_->SendString(out);
+    char* end = out_.get();
+    for (char c : text) {
+      const Utf8Glyph& glyph = table[static_cast<unsigned char>(c)];
+      std::memcpy(end, &glyph, sizeof glyph);
+      end += glyph.Size;
+    }
+    inner_->SendString(std::string_view(out_.get(), static_cast<size_t>(end - out_.get())));
+    // A long text (an animation sent whole) does not keep its room.
+    if (outSize_ > kKeptRoom) {
+      out_.reset();
+      outSize_ = 0;
+    }
     Pass();
   }
   int PollFd() const override { return inner_->PollFd(); }
@@ -156,7 +185,12 @@ class Utf8Line : public Line {
   }
   void Pass() { inner_->DeliverCarrier(); }
 
+  // Room kept between sends for the UTF-8 of a text (a screen's line fits).
+  static constexpr size_t kKeptRoom = 16 * 1024;
+
   std::unique_ptr<Line> inner_;
+  std::unique_ptr<char[]> out_;
+  size_t outSize_ = 0;
   Utf8Decoder decoder_;
   std::deque<unsigned char> ready_;
 };

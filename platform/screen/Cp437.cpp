@@ -40,9 +40,37 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,};
 
+constexpr Utf8Glyph EncodeGlyph(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) {
+    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  }
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+
+constexpr std::array<Utf8Glyph, 256> MakeUtf8Glyphs() {
+  std::array<Utf8Glyph, 256> table{};
+  for (size_t b = 0; b < 256; ++b) table[b] = EncodeGlyph(kGlyphs[b]);
+  return table;
+}
+
+// Every glyph is in the Basic Multilingual Plane, so three bytes hold it.
+static_assert([] {
+  for (char32_t cp : kGlyphs) {
+    if (cp >= 0x10000) return false;
+  }
+  return true;
+}());
+
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = MakeUtf8Glyphs();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t b) { return kGlyphs[b]; }
+
+const Utf8Glyph& Cp437Utf8Glyph(uint8_t b) { return kUtf8Glyphs[b]; }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -65,7 +93,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);
-  for (unsigned char b : cp437) AppendUtf8(out, kGlyphs[b]);
+  for (unsigned char b : cp437) {
+    const Utf8Glyph& g = kUtf8Glyphs[b];
+    out.append(g.Bytes, g.Size);
+  }
   return out;
 }
 

@@ -12,6 +12,17 @@ namespace glintra {
 // 01h is a smiley, 1Ah an arrow, and so on).
 char32_t Cp437ToUnicode(uint8_t b);
 
+// The UTF-8 of a glyph, ready-made: every glyph of code page 437 takes one
+// to three bytes. Four bytes in all, so that one store can copy a sequence.
+struct Utf8Glyph {
+  char Bytes[3];
+  uint8_t Size;
+};
+static_assert(sizeof(Utf8Glyph) == 4);
+
+// The UTF-8 of the glyph of byte b.
+const Utf8Glyph& Cp437Utf8Glyph(uint8_t b);
+
 // UTF-8 text of the glyphs of every byte in cp437.
 std::string Cp437ToUtf8(std::string_view cp437);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Cp437.h"
 #include "IoTestSupport.h"
 #include "Line.h"
 
@@ -123,6 +124,50 @@ TEST_F(Utf8LineTest, EveryByteComesBackAsItself) {
   }
   Write(utf8);
   EXPECT_EQ(ReadLine(*line, all.size()), all);
+}
+
+// The line sends each byte's ready-made sequence. It must give exactly what
+// encoding the byte on its own gives: the byte itself for ASCII and the
+// controls the local screen acts on (NUL, BEL, BS, TAB, LF, FF, CR, ESC),
+// the UTF-8 of its code page 437 glyph for every other byte. Each byte alone,
+// then all of them in runs long enough to need room the line does not keep.
+TEST_F(Utf8LineTest, EveryByteGoesOutAsItsGlyphEncodedOnItsOwn) {
+  auto encoded = [](unsigned char b) {
+    const bool itself = b < 0x80 && b != 0x7F &&
+                        (b >= 0x20 || b == 0x00 || b == 0x07 || b == 0x08 || b == 0x09 ||
+                         b == 0x0A || b == 0x0C || b == 0x0D || b == 0x1B);
+    std::string out;
+    if (itself) {
+      out += static_cast<char>(b);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(b));
+    }
+    return out;
+  };
+  std::string all, allEncoded;
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string want = encoded(static_cast<unsigned char>(b));
+    line->SendString(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(ReadFd(caller, want.size()), want);
+    all += static_cast<char>(b);
+    allEncoded += want;
+  }
+  for (size_t times : {1, 3, 100}) {
+    SCOPED_TRACE(times);
+    std::string text, want;
+    for (size_t i = 0; i < times; ++i) {
+      text += all;
+      want += allEncoded;
+    }
+    line->SendString(text);
+    EXPECT_EQ(ReadFd(caller, want.size()), want);
+  }
+  EXPECT_EQ(Cp437ToUtf8(all), [&] {
+    std::string glyphs;
+    for (unsigned char b : all) AppendUtf8(glyphs, Cp437ToUnicode(b));
+    return glyphs;
+  }()) << "the local screen's own text of every glyph";
 }
 
 TEST_F(Utf8LineTest, CarrierLossAndFlushPassThrough) {
