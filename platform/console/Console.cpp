@@ -22,12 +22,9 @@
 #include <cstring>
 #include <cwchar>
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-#include <term.h>
-
 #include "ConsoleGlyphs.h"
 #include "Cp437.h"
+#include "CursesLibrary.h"
 #include "KeyDecoder.h"
 #include "ScreenModel.h"
 #include "TerminalState.h"
@@ -73,23 +70,27 @@ bool SetUpLocale() {
 // Whether terminfo knows the terminal named by TERM and it can put the
 // cursor anywhere: asked before newterm, which leaves memory behind when
 // it fails.
-bool UsableTerminal(int fd) {
+bool UsableTerminal(const CursesLibrary& c, int fd) {
   int err = 0;
-  if (setupterm(nullptr, fd, &err) != OK) return false;
-  char* cup = tigetstr("cup");
+  if (c.setupterm(nullptr, fd, &err) != OK) return false;
+  char* cup = c.tigetstr("cup");
   bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
+  c.del_curterm(*c.cur_term);
   return usable;
 }
+
+// The colour pair's bits of a chtype (curses' COLOR_PAIR).
+chtype PairBits(short pair) { return NCURSES_BITS(static_cast<chtype>(pair), 0) & A_COLOR; }
 
 class CursesConsole;
 CursesConsole* g_live = nullptr;  // the console to put back at exit()
 
 class CursesConsole final : public Console {
  public:
-  CursesConsole(int fd, int remembered, std::string ttyPath, FILE* in, FILE* out, SCREEN* scr,
-                bool utf8)
-      : fd_(fd),
+  CursesConsole(const CursesLibrary& curses, int fd, int remembered, std::string ttyPath, FILE* in,
+                FILE* out, SCREEN* scr, bool utf8)
+      : c_(curses),
+        fd_(fd),
         remembered_(remembered),
         ttyPath_(std::move(ttyPath)),
         in_(in),
@@ -117,7 +118,7 @@ class CursesConsole final : public Console {
 
   void Render(ScreenModel& screen) override {
     if (suspended_ || gone_) return;
-    set_term(scr_);
+    c_.set_term(scr_);
     if (CheckResize()) {
       Repaint(screen);
       return;
@@ -133,21 +134,21 @@ class CursesConsole final : public Console {
     }
     if (TooSmall()) DrawNotice();
     PlaceCursor(screen);
-    refresh();
+    c_.wrefresh(*c_.stdscr);
   }
 
   void Repaint(ScreenModel& screen) override {
     if (suspended_ || gone_) return;
-    set_term(scr_);
+    c_.set_term(scr_);
     CheckResize();
     screen.TakeDamage();
-    erase();
+    c_.werase(*c_.stdscr);
     for (int row = 1; row <= ScreenModel::kRows; ++row)
       for (int col = 1; col <= ScreenModel::kCols; ++col) DrawCell(row, col, screen.At(row, col));
     if (TooSmall()) DrawNotice();
     PlaceCursor(screen);
-    clearok(curscr, TRUE);
-    refresh();
+    c_.clearok(*c_.curscr, TRUE);
+    c_.wrefresh(*c_.stdscr);
   }
 
   std::string ReadKey() override {
@@ -181,41 +182,41 @@ class CursesConsole final : public Console {
 
   void Beep() override {
     if (suspended_ || gone_) return;
-    set_term(scr_);
-    beep();
+    c_.set_term(scr_);
+    c_.beep();
   }
 
   void Suspend() override {
     if (suspended_ || !scr_) return;
-    set_term(scr_);
-    def_prog_mode();
-    curs_set(1);
-    endwin();
+    c_.set_term(scr_);
+    c_.def_prog_mode();
+    c_.curs_set(1);
+    c_.endwin();
     suspended_ = true;
   }
 
   void Resume() override {
     if (!suspended_ || !scr_) return;
-    set_term(scr_);
-    reset_prog_mode();
+    c_.set_term(scr_);
+    c_.reset_prog_mode();
     SetUpModes();
     suspended_ = false;
     keys_.Clear();
     CheckResize();
-    clearok(curscr, TRUE);  // the shell drew over everything
-    refresh();
+    c_.clearok(*c_.curscr, TRUE);  // the shell drew over everything
+    c_.wrefresh(*c_.stdscr);
   }
 
   std::string TtyPath() const override { return ttyPath_; }
 
   void Shutdown() {
     if (!scr_) return;
-    set_term(scr_);
+    c_.set_term(scr_);
     if (!suspended_) {
-      curs_set(1);
-      endwin();
+      c_.curs_set(1);
+      c_.endwin();
     }
-    delscreen(scr_);
+    c_.delscreen(scr_);
     scr_ = nullptr;
     ForgetTerminal(remembered_);
     remembered_ = -1;
@@ -236,26 +237,27 @@ class CursesConsole final : public Console {
   }
 
   void SetUpModes() {
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    WINDOW* screen = *c_.stdscr;
+    c_.raw();
+    c_.noecho();
+    c_.nonl();
+    c_.intrflush(screen, FALSE);
+    c_.keypad(screen, FALSE);
+    c_.nodelay(screen, TRUE);
+    c_.meta(screen, TRUE);
+    c_.scrollok(screen, FALSE);
+    c_.leaveok(screen, FALSE);
     // curses would stop drawing halfway whenever a key is waiting; keys
     // are ours to read, and a held-down key must not freeze the screen.
-    typeahead(-1);
+    c_.typeahead(-1);
   }
 
   void SetUpColours() {
     mode_ = ColourMode::Mono;
-    if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+    if (!c_.has_colors() || c_.start_color() == ERR) return;
+    if (*c_.COLORS >= 16 && *c_.COLOR_PAIRS >= 128) {
       mode_ = ColourMode::Sixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    } else if (*c_.COLORS >= 8 && *c_.COLOR_PAIRS >= 64) {
       mode_ = ColourMode::EightBold;
     } else {
       return;
@@ -266,7 +268,7 @@ class CursesConsole final : public Console {
         short pair = PairOf(fg, bg);
         if (pair == 0) continue;  // pair 0 is white on black already
         short cfg = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
-        init_pair(pair, cfg, kPcToCurses[bg]);
+        c_.init_pair(pair, cfg, kPcToCurses[bg]);
       }
   }
 
@@ -306,12 +308,14 @@ class CursesConsole final : public Console {
       wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Ch)), 0};
       if (wcwidth(wc[0]) == 1) {
         cchar_t cc;
-        setcchar(&cc, wc, attrs, pair, nullptr);
-        mvadd_wch(row - 1, col - 1, &cc);
+        c_.setcchar(&cc, wc, attrs, pair, nullptr);
+        if (c_.wmove(*c_.stdscr, row - 1, col - 1) != ERR) c_.wadd_wch(*c_.stdscr, &cc);
         return;
       }
     }
-    mvaddch(row - 1, col - 1, FallbackGlyph(cell.Ch) | attrs | COLOR_PAIR(pair));
+    if (c_.wmove(*c_.stdscr, row - 1, col - 1) != ERR) {
+      c_.waddch(*c_.stdscr, FallbackGlyph(cell.Ch, c_.acs_map) | attrs | PairBits(pair));
+    }
   }
 
   bool TooSmall() const { return rows_ < ScreenModel::kRows || cols_ < ScreenModel::kCols; }
@@ -321,9 +325,9 @@ class CursesConsole final : public Console {
         "Console is " + std::to_string(cols_) + "x" + std::to_string(rows_) + "; 80x25 needed";
     text.resize(static_cast<size_t>(cols_), ' ');
     attr_t attrs = A_REVERSE;
-    attrset(attrs);
-    mvaddnstr(rows_ - 1, 0, text.c_str(), cols_);
-    attrset(A_NORMAL);
+    c_.wattrset(*c_.stdscr, static_cast<int>(attrs));
+    if (c_.wmove(*c_.stdscr, rows_ - 1, 0) != ERR) c_.waddnstr(*c_.stdscr, text.c_str(), cols_);
+    c_.wattrset(*c_.stdscr, static_cast<int>(A_NORMAL));
   }
 
   void PlaceCursor(const ScreenModel& screen) {
@@ -331,8 +335,8 @@ class CursesConsole final : public Console {
     lastCursorCol_ = screen.CursorCol();
     lastCursorShown_ = screen.CursorShown();
     bool shown = lastCursorShown_ && Visible(lastCursorRow_, lastCursorCol_);
-    curs_set(shown ? 1 : 0);
-    if (shown) move(lastCursorRow_ - 1, lastCursorCol_ - 1);
+    c_.curs_set(shown ? 1 : 0);
+    if (shown) c_.wmove(*c_.stdscr, lastCursorRow_ - 1, lastCursorCol_ - 1);
   }
 
   void ReadSize(int& rows, int& cols) const {
@@ -341,8 +345,8 @@ class CursesConsole final : public Console {
       rows = ws.ws_row;
       cols = ws.ws_col;
     } else {
-      rows = LINES;
-      cols = COLS;
+      rows = *c_.LINES;
+      cols = *c_.COLS;
     }
   }
 
@@ -351,13 +355,14 @@ class CursesConsole final : public Console {
   bool CheckResize() {
     int rows, cols;
     ReadSize(rows, cols);
-    if (rows == rows_ && cols == cols_ && rows == LINES && cols == COLS) return false;
+    if (rows == rows_ && cols == cols_ && rows == *c_.LINES && cols == *c_.COLS) return false;
     rows_ = rows;
     cols_ = cols;
-    resize_term(rows, cols);
+    c_.resize_term(rows, cols);
     return true;
   }
 
+  const CursesLibrary& c_;
   int fd_;
   int remembered_;  // the terminal settings restored on any way out (TerminalState)
   std::string ttyPath_;
@@ -387,7 +392,8 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
   const char* name = ttyname(fd);
   std::string realPath = name ? name : path;
   const char* term = std::getenv("TERM");
-  if (!term || !*term || !UsableTerminal(fd)) {
+  const CursesLibrary* curses = term && *term ? Curses() : nullptr;
+  if (!curses || !UsableTerminal(*curses, fd)) {
     close(fd);
     return nullptr;
   }
@@ -399,7 +405,7 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
   // curses gets streams of its own on the same terminal.
   FILE* in = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "r");
   FILE* out = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "w");
-  SCREEN* scr = (in && out) ? newterm(nullptr, out, in) : nullptr;
+  SCREEN* scr = (in && out) ? curses->newterm(nullptr, out, in) : nullptr;
   if (!scr) {
     ForgetTerminal(remembered);
     if (in) fclose(in);
@@ -407,8 +413,8 @@ std::unique_ptr<Console> OpenConsole(const std::string& ttyPath) {
     close(fd);
     return nullptr;
   }
-  set_term(scr);
-  return std::make_unique<CursesConsole>(fd, remembered, realPath, in, out, scr, utf8);
+  curses->set_term(scr);
+  return std::make_unique<CursesConsole>(*curses, fd, remembered, realPath, in, out, scr, utf8);
 }
 
 }  // namespace glintra

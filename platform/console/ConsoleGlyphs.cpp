@@ -38,9 +38,9 @@ static_assert(sizeof kLowAscii == 33 && sizeof kHighAscii == 129);
 
 }  // namespace
 
-chtype FallbackGlyph(uint8_t b) {
+chtype FallbackGlyph(uint8_t b, const chtype* acsMap) {
   for (const auto& g : kAcs)
-    if (g.cp437 == b) return NCURSES_ACS(g.acs);
+    if (g.cp437 == b) return acsMap[static_cast<unsigned char>(g.acs)];
   if (b < 0x20) return static_cast<chtype>(static_cast<unsigned char>(kLowAscii[b]));
   if (b < 0x7F) return b;
   if (b == 0x7F) return '^';

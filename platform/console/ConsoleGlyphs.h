@@ -3,13 +3,14 @@
 // set where it has the shape, else the nearest ASCII character.
 #pragma once
 
-#include <curses.h>
-
 #include <cstdint>
+
+#include "CursesLibrary.h"
 
 namespace glintra {
 
-// Needs a live curses screen: the line-drawing characters come from it.
-chtype FallbackGlyph(uint8_t cp437);
+// Needs a live curses screen: the line-drawing characters come from its
+// acs_map.
+chtype FallbackGlyph(uint8_t cp437, const chtype* acsMap);
 
 }  // namespace glintra
