@@ -1,8 +1,7 @@
 #include "Viewer.h"
 
-#include <cmath>
-
 #include "Gallery.h"
+#include "Rounding.h"
 
 namespace glintra {
 
@@ -10,10 +9,10 @@ namespace {
 
 // A bookmark as BASIC's CINT of VAL took it (halves to even).
 int BookmarkNumber(const std::string& text) {
-  double value = std::nearbyint(BasicVal(text));
+  const double value = BasicVal(text);
   if (value < 0) return 0;  // a damaged record never puts the viewer before screen 1
   if (value > 32767) return 32767;
-  return static_cast<int>(value);
+  return static_cast<int>(RoundHalfEven(value));
 }
 
 }  // namespace

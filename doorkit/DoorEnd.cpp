@@ -1,12 +1,13 @@
 // The one orderly way out of a visit: goodbye, the drop file written back
 // for the BBS, a pending error logged, the line released, exit code 0.
-#include <cmath>
+#include <algorithm>
 
 #include "Door.h"
 #include "DropFileRules.h"
 #include "DoorOutputInternal.h"
 #include "DropFiles.h"
 #include "Font8x8.h"
+#include "Rounding.h"
 #include "RunTimeError.h"
 
 namespace glintra {
@@ -20,7 +21,7 @@ using dropfiles::UpperCase;
 // (80 - length) / 2 rounded to the nearest integer, halves to even.
 int CentringPad(const std::string& text) {
   const size_t length = std::min<size_t>(text.size(), 78);
-  return static_cast<int>(std::nearbyint((80.0 - static_cast<double>(length)) / 2.0));
+  return static_cast<int>(RoundHalfEven((80.0 - static_cast<double>(length)) / 2.0));
 }
 
 void SayGoodbye() {

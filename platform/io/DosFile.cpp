@@ -39,18 +39,30 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of dir whose name equals name in any letter case; the first in
 // byte order when several do, so the choice never depends on the directory
-// order. Empty when none does.
+// order. Empty when none does. The entries are read a small block at a time
+// into the frame (opendir would take 32 KiB of the heap for each look).
 std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
+  int fd;
+  do {
+    fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
   std::string best;
-  while (dirent* entry = readdir(d)) {
-    std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
-      best = candidate;
+  alignas(dirent64) char block[2048];
+  for (;;) {
+    const ssize_t got = getdents64(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      std::string_view candidate = entry->d_name;
+      if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
+        best = candidate;
+      }
+      at += entry->d_reclen;
     }
   }
-  closedir(d);
+  close(fd);
   return best;
 }
 
@@ -157,17 +169,26 @@ bool DosFileExists(std::string_view path) {
 std::string ReadWholeFile(std::string_view path) {
   std::string resolved;
   FdGuard fd(OpenResolved(path, O_RDONLY, resolved));
-  std::string content;
-  char buf[65536];
+  // Read straight into the text: room for the whole of a regular file (and
+  // one byte more, to see its end in the same go), doubled when it grows.
+  struct stat st;
+  size_t room = 4096;
+  if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<size_t>(st.st_size) + 1;
+  }
+  std::string content(room, '\0');
+  size_t got = 0;
   for (;;) {
-    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (got == content.size()) content.resize(content.size() * 2);
+    ssize_t n = read(fd.Get(), content.data() + got, content.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, resolved);
     }
     if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  content.resize(got);
   return content;
 }
 
