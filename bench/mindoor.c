@@ -17,11 +17,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-static char *slurp(const char *path, size_t *size) {
+static char* slurp(const char* path, size_t* size) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return NULL;
   size_t cap = 8192, n = 0;
-  char *buf = malloc(cap + 1);
+  char* buf = malloc(cap + 1);
   for (;;) {
     if (n == cap) buf = realloc(buf, (cap *= 2) + 1);
     ssize_t got = read(fd, buf + n, cap - n);
@@ -34,7 +34,7 @@ static char *slurp(const char *path, size_t *size) {
   return buf;
 }
 
-static void send_all(const char *p, size_t n) {
+static void send_all(const char* p, size_t n) {
   while (n > 0) {
     ssize_t put = write(1, p, n);
     if (put <= 0) exit(1);
@@ -44,8 +44,8 @@ static void send_all(const char *p, size_t n) {
 }
 
 /* The n-th line (1-based) of a CR LF text, without its end. */
-static void line_of(const char *text, int n, char *out, size_t size) {
-  const char *p = text;
+static void line_of(const char* text, int n, char* out, size_t size) {
+  const char* p = text;
   for (int i = 1; i < n && p; ++i) {
     p = strchr(p, '\n');
     if (p) ++p;
@@ -58,17 +58,17 @@ static void line_of(const char *text, int n, char *out, size_t size) {
   out[len] = '\0';
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: mindoor BEFORE AFTER CONFIGFILE\n");
     return 2;
   }
   size_t n;
-  char *config = slurp(argv[3], &n);
+  char* config = slurp(argv[3], &n);
   if (!config) return 1;
   char dropPath[4096], user[64];
   line_of(config, 1, dropPath, sizeof dropPath);
-  char *drop = slurp(dropPath, &n);
+  char* drop = slurp(dropPath, &n);
   if (!drop) return 1;
   line_of(drop, 10, user, sizeof user); /* DOOR.SYS: the caller's name */
 
@@ -80,8 +80,8 @@ int main(int argc, char **argv) {
     tcsetattr(0, TCSANOW, &raw);
   }
   size_t beforeSize, afterSize;
-  char *before = slurp(argv[1], &beforeSize);
-  char *after = slurp(argv[2], &afterSize);
+  char* before = slurp(argv[1], &beforeSize);
+  char* after = slurp(argv[2], &afterSize);
   if (!before || !after) return 1;
 
   send_all(before, beforeSize);

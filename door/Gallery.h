@@ -27,9 +27,9 @@ inline constexpr size_t kPlayerDateLength = 10;
 
 // What a look-up in PLAYERS.DAT found, and in which file.
 struct PlayerLookup {
-  int64_t RecNo = 0;         // 0: not found
-  int64_t Count = 0;         // whole records in the file
-  std::string Record;        // the record found
+  int64_t RecNo = 0;          // 0: not found
+  int64_t Count = 0;          // whole records in the file
+  std::string Record;         // the record found
   RecordFile::Identity File;  // the file looked in
 };
 

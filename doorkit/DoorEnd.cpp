@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Door.h"
-#include "DropFileRules.h"
 #include "DoorOutputInternal.h"
+#include "DropFileRules.h"
 #include "DropFiles.h"
 #include "Font8x8.h"
 #include "Rounding.h"

@@ -15,7 +15,8 @@ struct Symbol {
   size_t offset;
 };
 
-#define GLINTRA_CURSES_SYMBOL(name) {#name, offsetof(CursesLibrary, name)}
+#define GLINTRA_CURSES_SYMBOL(name) \
+  { #name, offsetof(CursesLibrary, name) }
 constexpr Symbol kSymbols[] = {
     GLINTRA_CURSES_SYMBOL(setupterm),     GLINTRA_CURSES_SYMBOL(tigetstr),
     GLINTRA_CURSES_SYMBOL(del_curterm),   GLINTRA_CURSES_SYMBOL(cur_term),

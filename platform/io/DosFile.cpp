@@ -456,8 +456,9 @@ int64_t RecordFile::FindRecordWith(int64_t recordNo, int64_t count, MatchFunctio
   char* block = buffer.Data();
   if (block == nullptr) ThrowFileError(ENOMEM, path_);
   for (int64_t done = 0; done < count;) {
-    const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perBlock),
-                                                            count - done)) * recordLength_;
+    const auto want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perBlock), count - done)) *
+        recordLength_;
     const off_t offset = start + static_cast<off_t>(done * static_cast<int64_t>(recordLength_));
     size_t got = 0;
     while (got < want) {

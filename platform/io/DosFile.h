@@ -111,8 +111,7 @@ class RecordFile {
 
  private:
   using MatchFunction = size_t (*)(const char* records, size_t n, const void* context);
-  int64_t FindRecordWith(int64_t recordNo, int64_t count, MatchFunction match,
-                         const void* context);
+  int64_t FindRecordWith(int64_t recordNo, int64_t count, MatchFunction match, const void* context);
 
   int fd_ = -1;
   size_t recordLength_;

@@ -272,8 +272,8 @@ TEST_F(GalleryFilesTest, ASaveFindsWhatOtherNodesDidSinceTheLookUp) {
     const char* name;
     const char* caller;
     std::function<void()> meanwhile;
-    int64_t recNo;    // where the save goes
-    size_t records;   // in the file after it
+    int64_t recNo;   // where the save goes
+    size_t records;  // in the file after it
   } cases[] = {
       {"a new caller, nobody else", "New Caller", [] {}, 4, 4},
       {"another node adds the same new caller", "New Caller", [&] { otherNode("NEW CALLER"); }, 4,

@@ -83,6 +83,24 @@ TEST(ResolveDosPath, FindsEachComponentInAnyCase) {
   }
 }
 
+// A gallery directory of many screens: the directory is read in several
+// blocks, and a name is found in whichever it lies, the first in byte order
+// still winning over one read earlier.
+TEST(ResolveDosPath, FindsNamesInALargeDirectory) {
+  TempDir tmp;
+  for (int n = 0; n < 400; ++n)
+    tmp.Write("many/screen-with-a-long-name-" + std::to_string(n) + ".ans", "x");
+  tmp.Write("many/zz-Last.ans", "x");
+  tmp.Write("many/zz-last.ans", "x");
+  const std::string t = tmp.Path();
+  EXPECT_EQ(ResolveDosPath(t + "/MANY/SCREEN-WITH-A-LONG-NAME-0.ANS"),
+            t + "/many/screen-with-a-long-name-0.ans");
+  EXPECT_EQ(ResolveDosPath(t + "/MANY/SCREEN-WITH-A-LONG-NAME-399.ANS"),
+            t + "/many/screen-with-a-long-name-399.ans");
+  EXPECT_EQ(ResolveDosPath(t + "/MANY/ZZ-LAST.ANS"), t + "/many/zz-Last.ans");
+  EXPECT_EQ(ResolveDosPath(t + "/MANY/NOT-THERE.ANS"), t + "/many/NOT-THERE.ANS");
+}
+
 TEST(ResolveDosPath, RelativePathsResolveFromTheCurrentDirectory) {
   TempDir tmp;
   tmp.Write("Node1/door.sys", "x");
@@ -325,8 +343,8 @@ TEST(RecordFile, FindRecordGivesTheFirstRecordTheMatchTakes) {
     char letter;
     int64_t from, count, recNo;
   } cases[] = {
-      {'B', 1, 10, 2}, {'B', 3, 10, 4}, {'B', 3, 1, 0}, {'A', 2, 10, 0},
-      {'D', 1, 10, 0},  // a short last record is not a record
+      {'B', 1, 10, 2}, {'B', 3, 10, 4}, {'B', 3, 1, 0},
+      {'A', 2, 10, 0}, {'D', 1, 10, 0},  // a short last record is not a record
       {'C', 5, 10, 0}, {'C', 1, 0, 0},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,8 @@
-#include "Rounding.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "Rounding.h"
 
 namespace glintra {
 namespace {
@@ -15,8 +15,9 @@ TEST(RoundHalfEven, AgreesWithNearbyint) {
     SCOPED_TRACE(v);
     EXPECT_EQ(RoundHalfEven(v), static_cast<int64_t>(std::nearbyint(v)));
   }
-  for (double v : {0.49999999999999994, -0.49999999999999994, 0.5000000000000001, 1.4999999999999998,
-                   2.5000000000000004, 32767.5, 32766.5, -32768.5, 4503599627370495.5, 1e15 + 0.5}) {
+  for (double v :
+       {0.49999999999999994, -0.49999999999999994, 0.5000000000000001, 1.4999999999999998,
+        2.5000000000000004, 32767.5, 32766.5, -32768.5, 4503599627370495.5, 1e15 + 0.5}) {
     SCOPED_TRACE(v);
     EXPECT_EQ(RoundHalfEven(v), static_cast<int64_t>(std::nearbyint(v)));
   }
