@@ -55,6 +55,10 @@ mkdir -p "$scratch/debian"
 printf 'Source: glintra\n\nPackage: glintra\nArchitecture: any\n' >"$scratch/debian/control"
 depends=$(cd "$scratch" && dpkg-shlibdeps -O "-e$root_dir/$tree/usr/bin/glintdoor" \
   "-e$root_dir/$tree/usr/bin/glintmak" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# The door loads libtelnet itself when a caller comes on a telnet socket and
+# does not link it, so dpkg-shlibdeps cannot see it (nor ncursesw, which the
+# list maker links).
+depends="$depends, libtelnet2"
 
 mkdir -p "$tree/DEBIAN"
 (cd "$tree" && find usr -type f | sort | xargs md5sum) >"$tree/DEBIAN/md5sums"
