@@ -589,7 +589,10 @@ struct ParamScan {
 [[gnu::always_inline]] inline void ScreenModel::SgrByKey(uint64_t lo, uint64_t hi, int n) {
   const size_t slot = static_cast<size_t>(
       ((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kSgrMemoBits));
-  SgrMemo& memo = sgrMemo_[slot];
+  if (!sgrMemo_) [[unlikely]] {
+    sgrMemo_ = std::make_unique<std::array<SgrMemo, kSgrMemoSlots>>();
+  }
+  SgrMemo& memo = (*sgrMemo_)[slot];
   if (memo.Lo != lo || memo.Hi != hi) {
     uint8_t params[16];
     std::memcpy(params, &lo, 8);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -195,7 +196,9 @@ class ScreenModel {
   };
   static constexpr int kSgrMemoBits = 9;  // room for the hundred or so an art pack uses
   static constexpr size_t kSgrMemoSlots = size_t{1} << kSgrMemoBits;
-  std::array<SgrMemo, kSgrMemoSlots> sgrMemo_{};
+  // Made on the first sequence (12 KiB that a model nothing is written to,
+  // as a door's with no local screen, never needs).
+  std::unique_ptr<std::array<SgrMemo, kSgrMemoSlots>> sgrMemo_;
 
   friend struct ParserTables;
 };
