@@ -636,7 +636,9 @@ def line_costs(binary, reps):
             rate[fields[0].strip('"')[:-len("_median")]] = float(fields[5])
     if "BM_LinePlain" not in rate or "BM_LineUtf8" not in rate:
         return None
-    return (1e3 * 1e6 / rate["BM_LinePlain"], 1e3 * 1e6 / rate["BM_LineUtf8"])
+    translation = rate.get("BM_Utf8Translation")
+    return (1e3 * 1e6 / rate["BM_LinePlain"], 1e3 * 1e6 / rate["BM_LineUtf8"],
+            1e3 * 1e6 / translation if translation else float("nan"))
 
 
 def ansi_ratios(binary, reps):
@@ -755,8 +757,10 @@ def main():
             if all(costs.values()):
                 table.row("--utf8 output CPU per MB, the line alone",
                           {l: "%.2fx" % (c[1] / c[0]) for l, c in costs.items()}, "at most 1.2x")
+                table.row("  the translation on its own",
+                          {l: "%.2f ms/MB" % c[2] for l, c in costs.items()}, "")
                 for l, c in costs.items():
-                    table.note("  the line alone (%s): plain %.2f ms per MB, --utf8 %.2f ms per MB"
+                    table.note("the line alone (%s): plain %.2f ms per MB, --utf8 %.2f ms per MB"
                                % (l, c[0], c[1]))
             else:
                 table.note("bench_line not built: the line's --utf8 cost not measured")
@@ -772,7 +776,7 @@ def main():
                         table.row("interpreter vs libvterm, %s" % label,
                                   {l: "" for l in table.labels[:-1]} | {
                                       table.labels[-1]: "%.1fx" % ratio}, goal)
-                        table.note("  %s: ScreenModel %.1f MB/s, libvterm %.1f MB/s"
+                        table.note("%s: ScreenModel %.1f MB/s, libvterm %.1f MB/s"
                                    % (label, ours, theirs))
             else:
                 table.note("bench_ansi not built: interpreter not measured")
