@@ -47,6 +47,23 @@ SCALED_CLOCK = "2026-12-23 10:00:00*10"            # 30 door seconds in 3 real o
 LIVE = []  # every door process started, killed at exit whatever happens
 
 
+def wait_readable(fds, timeout, writable=()):
+    """poll() on fds (select() stops at descriptor 1023, and 1000 doors
+    pass it); returns the readable ones and the writable ones."""
+    p = select.poll()
+    for fd in fds:
+        p.register(fd, select.POLLIN)
+    for fd in writable:
+        p.register(fd, select.POLLOUT | (select.POLLIN if fd in fds else 0))
+    readable, ready = [], []
+    for fd, events in p.poll(max(0, timeout) * 1000):
+        if events & (select.POLLIN | select.POLLHUP | select.POLLERR):
+            readable.append(fd)
+        if events & select.POLLOUT:
+            ready.append(fd)
+    return readable, ready
+
+
 def door_sys(user):
     lines = ["COM1:", "38400", "8", "1", "115200", "Y", "N", "N", "N", user, "TOWN",
              "", "", "", "10", "1", "01/01/26", "3600", "60", "GR", "23", "N", "", "", "", "1",
@@ -165,7 +182,7 @@ class Door:
                 raise RuntimeError("door %d: no %r within %.0f s; last bytes %r"
                                    % (self.pid, end, timeout, self.buf[-160:]))
             fds = [self.master] + ([self.console_master] if self.console_master else [])
-            select.select(fds, [], [], min(left, 0.5))
+            wait_readable(fds, min(left, 0.5))
             self.pump()
         got, self.buf = self.buf, b""
         return got
@@ -264,7 +281,7 @@ def pump_all(doors, timeout):
     fds += [d.console_master for d in doors if d.console_master and not d.gone]
     if not fds:
         return
-    ready, _, _ = select.select(fds, [], [], timeout)
+    ready, _ = wait_readable(fds, timeout)
     byfd = {d.master: d for d in doors}
     byfd.update({d.console_master: d for d in doors if d.console_master})
     for fd in ready:
@@ -404,9 +421,15 @@ class Bench:
         dirty = {}
         for rep in range(self.args.reps_small):
             for label, binary in self.order(rep):
-                doors = [self.start(binary, env={"GLINTRA_CLOCK": SCALED_CLOCK}) for _ in range(n)]
+                doors = []
                 try:
-                    wait_all(doors, TITLE_END)
+                    # Started a few dozen at a time, so that every door's
+                    # cursor query is answered at once, as a terminal would.
+                    while len(doors) < n:
+                        batch = [self.start(binary, env={"GLINTRA_CLOCK": SCALED_CLOCK})
+                                 for _ in range(min(50, n - len(doors)))]
+                        doors += batch
+                        wait_all(batch, TITLE_END)
                     for d in doors:
                         d.send(b"\r")
                     wait_all(doors, MENU_END)
@@ -462,7 +485,7 @@ class Bench:
                 while door.total < len(title):
                     if time.monotonic() > deadline or door.gone:
                         raise RuntimeError("%s: the title never came whole" % label)
-                    select.select([door.master], [], [], 0.5)
+                    wait_readable([door.master], 0.5)
                     door.pump()
                 took = time.perf_counter() - door.started
                 door.stop()
@@ -581,7 +604,7 @@ def feed(door, payload):
     while view:
         if time.monotonic() > deadline:
             raise RuntimeError("the door stopped taking input")
-        _, w, _ = select.select([door.master], [door.master], [], 1.0)
+        _, w = wait_readable([door.master], 1.0, writable=[door.master])
         door.pump()
         if w:
             try:
