@@ -14,7 +14,34 @@ itself; nothing leaves the machine.
 run, interleaved with the first, so that the two columns see the same
 machine. Door time that would be spent in pauses and waits runs on the
 door's scaled clock (GLINTRA_CLOCK), so a 30-second wait takes 3 seconds.
-The doors run on one core (taskset) and this script on another.
+The doors run on one core (their affinity set at the spawn) and this
+script on another.
+
+The rows (--rows picks some):
+  wake    the times each door went to sleep (voluntary context switches)
+          in 30 s of its clock at the main menu and at a screen's Command
+          prompt, with no local screen and with the sysop's console on a
+          second 80 x 25 pseudo-terminal showing the status line
+  writes  write-type and fcntl calls per screen of the viewer, counted by
+          strace between the read that brings the Enter of N or P and the
+          read of the next key
+  many    100 doors paging N and P in the viewer: their CPU per screen
+          redraw, then their Pss as they wait, and one door's private dirty
+          pages by mapping
+  start   from the spawn to the title's last byte, against bench/mindoor.c
+          sending the same bytes (captured from the door in the same run)
+  flood   CPU per byte of keys the title prompt ignores (96 KiB of letters
+          past its 80-key field, and of Up-arrow sequences), less a start
+          without them
+  visit   a new caller's whole visit (title, viewer, one screen, Q saving
+          the bookmark, goodbye, end): wall time from the spawn to the exit
+          and CPU (rusage), with 100 and 1,000,000 callers in PLAYERS.DAT;
+          the file is written, synced, dropped from the page cache and read
+          back, so it is held as a file read from disk is
+  utf8    the door's CPU per MB of art shown, plain and --utf8
+  line    bench/bench_line: the line alone, plain and --utf8, and the
+          translation on its own
+  ansi    bench/bench_ansi: the local screen's interpreter against libvterm
 """
 import argparse
 import os
