@@ -130,8 +130,9 @@ class Utf8Line : public Line {
     return down;
   }
   void SendString(std::string_view text) override {
-    // Each byte's sequence is copied whole (four bytes, the last one spare)
-    // and the end moves on by its length.
+    // Each byte's sequence goes in with one four-byte copy (its length byte
+    // rides along, to be written over by the next) and the end moves on by
+    // its length.
     const std::array<Utf8Glyph, 256>& table = OutTable();
     const size_t room = text.size() * 3 + 1;
     if (room > outSize_) {
