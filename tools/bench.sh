@@ -10,9 +10,11 @@
 # Then the PLAYERS.DAT look-up on its own (bench/bench_players).
 #
 #   BENCH_BEFORE=REV     also builds revision REV (a commit, tag or branch) in
-#                        build/bench-before/ and shows it in a column of its
-#                        own, measured in the same run; BENCH_BEFORE=PATH
-#                        takes that glintdoor binary instead
+#                        build/bench-before/REV (its door, and this tree's
+#                        bench_line on its libraries; kept for the next run,
+#                        remove it to build again) and shows it in a column
+#                        of its own, measured in the same run;
+#                        BENCH_BEFORE=PATH takes that glintdoor binary instead
 #   BENCH_REPETITIONS=N  repetitions of the Google Benchmark figures (9)
 #   BENCH_CPUS=A,B       the core for the doors and the core for the caller
 #                        (default: the first two this process may use)
