@@ -15,6 +15,7 @@ g++
 pkg-config
 libncurses-dev
 libtelnet-dev
+libarchive-dev
 "
 TEST_PKGS="
 python3
