@@ -19,17 +19,17 @@ struct Signature {
   std::string_view Bytes;
 };
 constexpr Signature kSignatures[] = {
-    {0, "PK\x03\x04"},                     // zip, a member first
-    {0, "PK\x05\x06"},                     // zip, empty
-    {0, "PK\x07\x08"},                     // zip, spanned
-    {0, "7z\xBC\xAF\x27\x1C"},             // 7z
-    {0, "Rar!\x1A\x07"},                   // rar 4 and 5
-    {2, "-lh"},                            // lha
-    {0, "\x1F\x8B"},                       // gzip
-    {0, "BZh"},                            // bzip2
-    {0, std::string_view("\xFD" "7zXZ\0", 6)},  // xz
-    {0, "\x28\xB5\x2F\xFD"},               // zstd
-    {257, "ustar"},                        // tar
+    {0, "PK\x03\x04"},                          // zip, a member first
+    {0, "PK\x05\x06"},                          // zip, empty
+    {0, "PK\x07\x08"},                          // zip, spanned
+    {0, "7z\xBC\xAF\x27\x1C"},                  // 7z
+    {0, "Rar!\x1A\x07"},                        // rar 4 and 5
+    {2, "-lh"},                                 // lha
+    {0, "\x1F\x8B"},                            // gzip
+    {0, "BZh"},                                 // bzip2
+    {0, std::string_view("\xFD\x37zXZ\0", 6)},  // xz
+    {0, "\x28\xB5\x2F\xFD"},                    // zstd
+    {257, "ustar"},                             // tar
 };
 
 constexpr std::string_view kArchiveExtensions[] = {
@@ -39,7 +39,8 @@ constexpr std::string_view kArchiveExtensions[] = {
 
 bool BeginsAsArchive(std::string_view bytes) {
   return std::any_of(std::begin(kSignatures), std::end(kSignatures), [&](const Signature& s) {
-    return bytes.size() >= s.Offset + s.Bytes.size() && bytes.substr(s.Offset, s.Bytes.size()) == s.Bytes;
+    return bytes.size() >= s.Offset + s.Bytes.size() &&
+           bytes.substr(s.Offset, s.Bytes.size()) == s.Bytes;
   });
 }
 
@@ -125,7 +126,8 @@ bool ReadArtPack(std::string_view bytes, const std::function<bool(std::string_vi
   ArchivePtr a = NewReader();
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     if (!BeginsAsArchive(bytes)) return false;
-    throw PackError(PackError::Why::Damaged, "", "cut short, or not an archive of a kind glintmak reads");
+    throw PackError(PackError::Why::Damaged, "",
+                    "cut short, or not an archive of a kind glintmak reads");
   }
   for (;;) {
     archive_entry* entry = nullptr;

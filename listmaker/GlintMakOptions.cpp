@@ -62,9 +62,12 @@ enum class Mode { Form, Add, List, Remove, Check };
 
 std::optional<int> RunGlintMakOptions(int argc, char** argv) {
   static const option kOptions[] = {
-      {"add", no_argument, nullptr, 'a'},     {"list", no_argument, nullptr, 'l'},
-      {"remove", no_argument, nullptr, 'r'},  {"check", no_argument, nullptr, 'c'},
-      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'V'},
+      {"add", no_argument, nullptr, 'a'},
+      {"list", no_argument, nullptr, 'l'},
+      {"remove", no_argument, nullptr, 'r'},
+      {"check", no_argument, nullptr, 'c'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   Mode mode = Mode::Form;
@@ -102,7 +105,8 @@ std::optional<int> RunGlintMakOptions(int argc, char** argv) {
   switch (mode) {
     case Mode::Form:
       if (words.empty()) return std::nullopt;
-      return UsageError("the list maker takes no words; a directory goes with --check, files with --add");
+      return UsageError(
+          "the list maker takes no words; a directory goes with --check, files with --add");
     case Mode::Add:
       if (words.empty()) return UsageError("--add takes one or more files");
       return AddScreens(words, std::cout, std::cerr);

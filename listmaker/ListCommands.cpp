@@ -102,7 +102,8 @@ class AddPlan {
     }
     if (!archive) {
       if (HasArchiveName(path)) {
-        throw CommandFailure{shown + " is not an archive glintmak can read (zip, 7z, rar, lha, tar)"};
+        throw CommandFailure{shown +
+                             " is not an archive glintmak can read (zip, 7z, rar, lha, tar)"};
       }
       return AddScreen(shown, bytes, BaseNameOf(path), &path);
     }
@@ -173,7 +174,8 @@ class AddPlan {
           copies_.push_back({fileName, bytes});
           return List(source, "copied to " + fileName, candidate);
         case Place::Same:
-          return List(source, "the same as " + ShownPath(ResolveDosPath(fileName)) + " in the gallery",
+          return List(source,
+                      "the same as " + ShownPath(ResolveDosPath(fileName)) + " in the gallery",
                       candidate);
         case Place::Other:
           break;
@@ -263,9 +265,10 @@ std::string ShownPath(std::string_view name) {
       continue;
     }
     // A whole UTF-8 sequence of a printable character (U+00A0 and up).
-    const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                          : c >= 0xF0 && c <= 0xF4                             ? 4
-                                                                               : 0;
+    const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
     bool whole = length > 0 && i + length <= name.size();
     for (size_t k = 1; whole && k < length; ++k) {
       whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
@@ -355,7 +358,10 @@ int RemoveScreens(const std::vector<std::string>& names, std::ostream& out, std:
       std::string where;
       for (size_t k = 0; k < found.size(); ++k) {
         takenOut[found[k]] = true;
-        where += (k == 0 ? "" : k + 1 == found.size() ? " and " : ", ") + std::to_string(found[k] + 1);
+        where += (k == 0                  ? ""
+                  : k + 1 == found.size() ? " and "
+                                          : ", ") +
+                 std::to_string(found[k] + 1);
       }
       removed += found.size();
       lines.push_back(Cp437ToUtf8(TrimBlanks(ScreenNames[found.front()])) +

@@ -90,7 +90,8 @@ int WriteAll(int fd, std::string_view data) {
 int WriteAllAt(int fd, off_t offset, std::string_view data, size_t& done) {
   done = 0;
   while (done < data.size()) {
-    ssize_t n = pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+    ssize_t n =
+        pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
