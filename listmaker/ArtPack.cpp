@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "AsciiText.h"
@@ -42,6 +43,21 @@ bool BeginsAsArchive(std::string_view bytes) {
     return bytes.size() >= s.Offset + s.Bytes.size() &&
            bytes.substr(s.Offset, s.Bytes.size()) == s.Bytes;
   });
+}
+
+uint16_t Le16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// A zip of no members is its end record alone (22 bytes, then its comment),
+// which the reader of zip directories does not take for a zip.
+bool IsEmptyZip(std::string_view bytes) {
+  constexpr size_t kEndRecord = 22;
+  constexpr size_t kEntriesHere = 8, kEntries = 10, kCommentLength = 20;
+  return bytes.size() >= kEndRecord && bytes.substr(0, 4) == "PK\x05\x06" &&
+         Le16(bytes, kEntriesHere) == 0 && Le16(bytes, kEntries) == 0 &&
+         Le16(bytes, kCommentLength) == bytes.size() - kEndRecord;
 }
 
 struct ArchiveFree {
@@ -123,6 +139,7 @@ void ReadData(archive* a, archive_entry* entry, PackMember& member) {
 bool ReadArtPack(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
                  std::vector<PackMember>& members) {
   members.clear();
+  if (IsEmptyZip(bytes)) return true;
   ArchivePtr a = NewReader();
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     if (!BeginsAsArchive(bytes)) return false;

@@ -70,8 +70,12 @@ void SaveList() {
   }
 }
 
-int Failed(std::ostream& err, const std::string& text) {
-  err << "glintmak: " << text << "\nglintmak: nothing changed\n";
+// A command that changes the gallery says, when it fails, that it did not.
+enum class Changes { Nothing, Gallery };
+
+int Failed(std::ostream& err, Changes changes, const std::string& text) {
+  err << "glintmak: " << text << "\n";
+  if (changes == Changes::Gallery) err << "glintmak: nothing changed\n";
   return 1;
 }
 
@@ -242,14 +246,14 @@ void TakeBack(const std::vector<std::string>& made) {
   }
 }
 
-int RunCommand(std::ostream& err, const std::function<void()>& command) {
+int RunCommand(std::ostream& err, Changes changes, const std::function<void()>& command) {
   try {
     command();
     return 0;
   } catch (const CommandFailure& f) {
-    return Failed(err, f.Text);
+    return Failed(err, changes, f.Text);
   } catch (const std::bad_alloc&) {
-    return Failed(err, "out of memory");
+    return Failed(err, changes, "out of memory");
   }
 }
 
@@ -290,7 +294,7 @@ std::string ShownPath(std::string_view name) {
 }
 
 int AddScreens(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-  return RunCommand(err, [&] {
+  return RunCommand(err, Changes::Gallery, [&] {
     LoadList(true);
     AddPlan plan;
     for (const std::string& file : files) plan.AddFile(file);
@@ -322,7 +326,7 @@ int AddScreens(const std::vector<std::string>& files, std::ostream& out, std::os
 }
 
 int ListScreens(std::ostream& out, std::ostream& err) {
-  return RunCommand(err, [&] {
+  return RunCommand(err, Changes::Nothing, [&] {
     LoadList(false);
     char number[16];
     for (size_t i = 0; i < ScreenNames.size() && ScreenNames[i] != kBlankEntry; ++i) {
@@ -335,7 +339,7 @@ int ListScreens(std::ostream& out, std::ostream& err) {
 }
 
 int RemoveScreens(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
-  return RunCommand(err, [&] {
+  return RunCommand(err, Changes::Gallery, [&] {
     LoadList(false);
     std::vector<std::string> lines, done;
     std::vector<bool> takenOut(ScreenNames.size(), false);
