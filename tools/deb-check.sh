@@ -1,7 +1,8 @@
 #!/bin/sh
 # make test's look at the Debian package: make deb, then the package must
 # hold both programs, the man pages, the docs and the example gallery, name
-# its library dependencies, and pass lintian without errors or warnings.
+# its library dependencies (ncursesw, libarchive), and pass lintian without
+# errors or warnings.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/deb.sh >build-deb.log 2>&1 || { tail -n 40 build-deb.log; exit 1; }
@@ -15,8 +16,10 @@ for f in usr/bin/glintdoor usr/bin/glintmak usr/share/man/man1/glintdoor.1.gz \
   usr/share/doc/glintra/changelog.gz usr/share/doc/glintra/examples/gallery/ANSIINFO.DAT; do
   printf '%s\n' "$contents" | grep -q " \./$f\$" || { echo "deb-check: $deb lacks $f"; fail=1; }
 done
-dpkg-deb -f "$deb" Depends | grep -q libncursesw6 ||
-  { echo "deb-check: Depends lacks libncursesw6: $(dpkg-deb -f "$deb" Depends)"; fail=1; }
+for lib in libncursesw6 libarchive13; do
+  dpkg-deb -f "$deb" Depends | grep -q "$lib" ||
+    { echo "deb-check: Depends lacks $lib: $(dpkg-deb -f "$deb" Depends)"; fail=1; }
+done
 if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error,warning "$deb" 2>/dev/null || { echo "deb-check: lintian complains"; fail=1; }
 else
