@@ -246,6 +246,34 @@ void TakeBack(const std::vector<std::string>& made) {
   }
 }
 
+// The entries (0-based) of the list whose name is key.
+std::vector<size_t> EntriesWithKey(const std::string& key) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < ScreenNames.size(); ++i) {
+    if (ScreenNames[i] != kBlankEntry && NameKey(ScreenNames[i]) == key) found.push_back(i);
+  }
+  return found;
+}
+
+// The entries a name given to --remove means: the name in any letter case,
+// or, given as SUNSET.ANS, the screen SUNSET.
+std::vector<size_t> EntriesNamed(std::string_view asked) {
+  const std::string key = NameKey(asked);
+  std::vector<size_t> found = EntriesWithKey(key);
+  if (found.empty() && key.ends_with(".ANS")) found = EntriesWithKey(key.substr(0, key.size() - 4));
+  return found;
+}
+
+// "entry 3", "entries 2 and 4", "entries 1, 2 and 5", numbered from 1.
+std::string EntryNumbers(const std::vector<size_t>& entries) {
+  std::string text = entries.size() == 1 ? "entry " : "entries ";
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (k > 0) text += k + 1 == entries.size() ? " and " : ", ";
+    text += std::to_string(entries[k] + 1);
+  }
+  return text;
+}
+
 int RunCommand(std::ostream& err, Changes changes, const std::function<void()>& command) {
   try {
     command();
@@ -341,36 +369,17 @@ int ListScreens(std::ostream& out, std::ostream& err) {
 int RemoveScreens(const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
   return RunCommand(err, Changes::Gallery, [&] {
     LoadList(false);
-    std::vector<std::string> lines, done;
+    std::vector<std::string> lines;
     std::vector<bool> takenOut(ScreenNames.size(), false);
     size_t removed = 0;
     for (const std::string& asked : names) {
-      std::string key = NameKey(asked);
-      if (std::find(done.begin(), done.end(), key) != done.end()) continue;
-      done.push_back(key);
-      auto entriesOf = [&](const std::string& k) {
-        std::vector<size_t> found;
-        for (size_t i = 0; i < ScreenNames.size(); ++i) {
-          if (ScreenNames[i] != kBlankEntry && NameKey(ScreenNames[i]) == k) found.push_back(i);
-        }
-        return found;
-      };
-      std::vector<size_t> found = entriesOf(key);
-      // SUNSET.ANS names the screen SUNSET.
-      if (found.empty() && key.ends_with(".ANS")) found = entriesOf(key.substr(0, key.size() - 4));
+      const std::vector<size_t> found = EntriesNamed(asked);
       if (found.empty()) throw CommandFailure{ShownPath(asked) + " is not in the list"};
-      std::string where;
-      for (size_t k = 0; k < found.size(); ++k) {
-        takenOut[found[k]] = true;
-        where += (k == 0                  ? ""
-                  : k + 1 == found.size() ? " and "
-                                          : ", ") +
-                 std::to_string(found[k] + 1);
-      }
+      if (takenOut[found.front()]) continue;  // the same name given twice
+      for (size_t entry : found) takenOut[entry] = true;
       removed += found.size();
       lines.push_back(Cp437ToUtf8(TrimBlanks(ScreenNames[found.front()])) +
-                      ": taken out of the list (" + (found.size() == 1 ? "entry " : "entries ") +
-                      where + ")");
+                      ": taken out of the list (" + EntryNumbers(found) + ")");
     }
     for (size_t i = 0; i < ScreenNames.size(); ++i) {
       if (takenOut[i]) ScreenNames[i] = kBlankEntry;

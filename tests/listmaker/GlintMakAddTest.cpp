@@ -528,7 +528,7 @@ const ListCase kListCases[] = {
      List({"AAA", "CCC"}) + "tail"},
     {"names given with .ANS, and twice",
      List({"AAA", "", "CCC"}),
-     {"--remove", "ccc.ans", "aaa", "AAA"},
+     {"--remove", "ccc.ans", "aaa", "AAA", "ccc"},
      0,
      "CCC: taken out of the list (entry 2)\n"
      "AAA: taken out of the list (entry 1)\n"
