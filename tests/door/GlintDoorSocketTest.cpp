@@ -233,9 +233,11 @@ TEST_F(GlintDoorSocketTest, EnigmaStdioWithItsWholeEnvironment) {
 }
 
 TEST_F(GlintDoorSocketTest, TalismanRunDoorScriptWithNodeAndSocket) {
-  // Talisman's RUNDOOR runs the script with the node number and the socket
-  // handle as its two arguments and writes the drop files to temp/NODE/; the
+  // A RUNDOOR script given the node number and the socket handle, as
+  // Talisman for Windows gives them, with the drop files in temp/NODE/; the
   // script hands the door the DOOR32.SYS there, which names the socket.
+  // (Talisman for Linux gives the node alone and relays a terminal: the
+  // shipped script's own test is in ExamplesTest.cpp.)
   SocketPair pair;
   dir_.Write("talisman/temp/1/door32.sys",
              Door32({"2", std::to_string(pair.door), "38400", "Talisman", "5", "Jane Caller",
