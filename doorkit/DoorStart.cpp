@@ -2,10 +2,13 @@
 // file the BBS wrote, the status line, and the line to the caller.
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "Door.h"
 #include "DoorOutputInternal.h"
@@ -328,6 +331,31 @@ void OpenTheLine() {
 
 }  // namespace
 
+std::string FromStartDirectory(const std::string& path) {
+  const std::string& start = Runtime().StartDirectory;
+  if (start.empty() || path.empty() || path[0] == '/' || path[0] == '\\') return path;
+  return start + "/" + path;
+}
+
+void EnterGallery() {
+  auto& rt = Runtime();
+  auto& o = rt.Options;
+  if (o.Gallery.empty()) return;
+  if (char* here = getcwd(nullptr, 0)) {
+    rt.StartDirectory = here;
+    std::free(here);
+  }
+  if (o.HasDropFile) o.DropFile = FromStartDirectory(o.DropFile);
+  if (chdir(o.Gallery.c_str()) != 0) {
+    const int err = errno;
+    const int number = ErrorNumberFromErrno(err, err == ENOENT);
+    SayCommandLineFailure(
+        "cannot enter the gallery directory " + o.Gallery + ": " + std::strerror(err), number,
+        false);
+    StartFailure(number, kLineCommandLine, kExitCommandLine);
+  }
+}
+
 void SetUpCallerLine(std::unique_ptr<Line> line) {
   auto& rt = Runtime();
   if (rt.Options.Utf8) line = WithUtf8(std::move(line));
@@ -393,6 +421,10 @@ void StartSession() {
   s.CommandLine = given.substr(0, given.find(' '));
   // With --dropfile a first word that switches something names no file.
   if (o.HasDropFile && IsSwitchWord(s.CommandLine)) s.CommandLine.clear();
+  // Made whole only now: the scan above reads the words as they were given.
+  if (!rt.LocalCommand && !IsSwitchWord(s.CommandLine)) {
+    s.CommandLine = FromStartDirectory(s.CommandLine);
+  }
 
   rt.CallerOnStandardStreams = StandardStreamsMode();
   OpenSysopConsole(rt.CallerOnStandardStreams);

@@ -35,11 +35,11 @@ class GlintDoorStartTest : public GlintDoorTest {
     return out;
   }
 
-  void Run(const std::vector<std::string>& args, bool local) {
+  void Run(const std::vector<std::string>& args, bool local, const std::string& cwd = "") {
     PtyProgram::Options options;
     options.argv = {GLINTDOOR_PATH};
     for (const std::string& a : args) options.argv.push_back(Fill(a));
-    options.cwd = dir_.Path();
+    options.cwd = cwd.empty() ? dir_.Path() : dir_.File(cwd);
     options.env["GLINTRA_CLOCK"] = kClock;
     options.env["GLINTRA_CONSOLE"] = "";
     if (local) {
@@ -191,8 +191,67 @@ TEST_F(GlintDoorStartTest, CommandLinesAsBbsesPassThem) {
   }
 }
 
+// A BBS that cannot set a door's start directory (WWIV runs its chains from
+// the BBS's root) names the gallery with --gallery; paths on the command
+// line stay where the BBS meant them.
+TEST_F(GlintDoorStartTest, GalleryOptionRunsTheDoorInTheGallery) {
+  const std::string doorSys = DoorSys("Jane Caller", "GR");
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"--gallery", "../gallery", "--dropfile", "node1/DOOR.SYS"},
+      {"-G", "{dir}/gallery", "node1.cfg", "/FD"},
+      {"--gallery={dir}/gallery", "-D", "{dir}/bbs/node1/DOOR.SYS"},
+      {"-G", "../gallery", "--dropfile", "node1/door.sys"},  // found in any letter case
+  };
+  for (const auto& args : commandLines) {
+    std::string trace;
+    for (const std::string& arg : args) trace += arg + " ";
+    SCOPED_TRACE(trace);
+    dir_.Write("bbs/node1/DOOR.SYS", doorSys);
+    dir_.Write("bbs/node1.cfg",
+               dir_.Path() + "/bbs/node1/DOOR.SYS\r\nTest BBS\r\nTest\r\nSysop\r\n");
+    dir_.Write("gallery/SETUP.DAT", "\r\n");
+    dir_.Write("gallery/ANSIINFO.DAT", ListRecord({"ONE"}));
+    dir_.Write("gallery/ONE.ANS", "screen one\r\n");
+    Run(args, false, "bbs");
+    WalkOutOfTheDoor();
+    // The visit was the caller's (the drop file went back), in the gallery
+    // (its data files), and left nothing where the door was started.
+    EXPECT_NE(dir_.Read("bbs/node1/DOOR.SYS"), doorSys);
+    EXPECT_TRUE(dir_.Exists("gallery/PLAYERS.DAT"));
+    EXPECT_FALSE(dir_.Exists("bbs/PLAYERS.DAT"));
+    EXPECT_FALSE(dir_.Exists("bbs/PORTIVA.ERR"));
+    EXPECT_FALSE(dir_.Exists("gallery/PORTIVA.ERR"));
+  }
+}
+
+TEST_F(GlintDoorStartTest, AGalleryThatCannotBeEnteredIsABadCommandLine) {
+  dir_.Write("bbs/node1/DOOR.SYS", DoorSys("Jane Caller", "GR"));
+  dir_.Write("bbs/plain", "not a directory\r\n");
+  const struct {
+    const char* dir;
+    const char* line;
+  } cases[] = {
+      {"nowhere",
+       "glintdoor: cannot enter the gallery directory nowhere: No such file or "
+       "directory (error 76)\n"},
+      {"plain",
+       "glintdoor: cannot enter the gallery directory plain: Not a directory "
+       "(error 76)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    Run({"--gallery", c.dir, "--dropfile", "node1/DOOR.SYS"}, false, "bbs");
+    EXPECT_EQ(door_->WaitExit(), 2);
+    door_->Settle(50, 500);
+    EXPECT_EQ(door_->Raw(), c.line);
+    EXPECT_FALSE(dir_.Exists("bbs/PORTIVA.ERR"));
+  }
+}
+
 TEST_F(GlintDoorStartTest, AnUnwritableLogGoesToStderrUnlessThatIsTheCaller) {
-  // PORTIVA.ERR cannot be written (a directory stands in its place).
+  // PORTIVA.ERR cannot be written (a directory stands in its place) in a
+  // gallery, where even a bad command line is logged.
+  Gallery({"ONE"});
   ASSERT_EQ(mkdir(dir_.File("PORTIVA.ERR").c_str(), 0755), 0);
   std::remove(dir_.File("DOOR.SYS").c_str());
   const struct {
@@ -244,6 +303,24 @@ TEST_F(GlintDoorStartTest, HelpAndVersionPrintAndTouchNothing) {
     EXPECT_THAT(door_->Raw(), ::testing::Not(HasSubstr("\x1b[")));  // the screen never switched
     EXPECT_EQ(dir_.Names(), before);
   }
+}
+
+TEST_F(GlintDoorStartTest, HelpFitsIn79Columns) {
+  Run({"--help"}, false);
+  EXPECT_EQ(door_->WaitExit(), 0);
+  door_->Settle(50, 500);
+  const std::string help = door_->Raw();
+  EXPECT_THAT(help, HasSubstr("-G, --gallery DIR"));
+  size_t lines = 0;
+  for (size_t at = 0; at < help.size();) {
+    size_t end = help.find('\n', at);
+    if (end == std::string::npos) end = help.size();
+    const std::string line = help.substr(at, end - at);
+    EXPECT_LE(line.size(), 79u) << line;
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_GT(lines, 20u);
 }
 
 }  // namespace
