@@ -88,6 +88,11 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
   }
   RenderConsole();
   Runtime().TheConsole.reset();
+  if (!Runtime().StderrAfterConsole.empty()) {
+    std::fwrite(Runtime().StderrAfterConsole.data(), 1, Runtime().StderrAfterConsole.size(),
+                stderr);
+    std::fflush(stderr);
+  }
   if (Runtime().TheLine && Runtime().PortOpen) {
     Runtime().TheLine->Close();
     Runtime().PortOpen = false;

@@ -68,6 +68,32 @@ void ToStderr(const std::string& text) {
   std::fflush(stderr);
 }
 
+// Whether stderr is the terminal the sysop's console draws on: a line
+// written there now would tear the drawn screen. A console opened as
+// /dev/tty has a device number of its own; it is stderr's terminal when
+// both are the controlling terminal.
+bool StderrIsTheConsole() {
+  const auto& rt = Runtime();
+  if (!rt.TheConsole || !isatty(STDERR_FILENO)) return false;
+  const int fd = rt.TheConsole->PollFd();
+  struct stat console {};
+  struct stat err {};
+  if (fstat(fd, &console) == 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(console.st_mode) &&
+      console.st_rdev == err.st_rdev) {
+    return true;
+  }
+  return tcgetpgrp(fd) != -1 && tcgetpgrp(STDERR_FILENO) != -1;
+}
+
+// On stderr at once, or once the console has given the terminal back.
+void ToStderrNowOrAfterConsole(const std::string& text) {
+  if (StderrIsTheConsole()) {
+    Runtime().StderrAfterConsole += text;
+  } else {
+    ToStderr(text);
+  }
+}
+
 std::string CurrentDirectory() {
   char* here = getcwd(nullptr, 0);
   const std::string path = here != nullptr ? here : ".";
@@ -124,18 +150,28 @@ void AppendErrorLog(const std::string& line) {
   // A gallery the door may not write in: the line still reaches the sysop,
   // through syslog, and on stderr unless that is the caller's connection.
   ToSyslog(line);
-  if (!StderrIsCallersLine()) ToStderr("glintdoor: " + line + "\n");
+  if (!StderrIsCallersLine()) ToStderrNowOrAfterConsole("glintdoor: " + line + "\n");
+}
+
+// The reason a RunTimeError gives about the file at path: its text without
+// the name of that file in front.
+std::string ReasonAbout(const RunTimeError& error, const std::string& path) {
+  const std::string text = error.what();
+  for (const std::string& name : {path, ResolveDosPath(path)}) {
+    if (text.rfind(name + ": ", 0) == 0) return text.substr(name.size() + 2);
+  }
+  return text;
 }
 
 bool InAGallery() { return access(ResolveDosPath(kGalleryListFile).c_str(), F_OK) == 0; }
 
-void SayFailure(const std::string& what, int errCode) {
+void SayFailure(const std::string& what, int errCode, bool galleryNote) {
   auto& rt = Runtime();
   if (rt.FailureSaid) return;
   rt.FailureSaid = true;
   const std::string line = what + " (error " + std::to_string(errCode) + ")";
   std::string note;
-  if (!InAGallery()) {
+  if (galleryNote && !InAGallery()) {
     note = "the current directory " + CurrentDirectory() + " holds no gallery (no " +
            kGalleryListFile + "): " +
            (rt.Options.Gallery.empty() ? "start the door in the gallery or give --gallery DIR"
@@ -144,7 +180,8 @@ void SayFailure(const std::string& what, int errCode) {
   ToSyslog(line);
   if (!note.empty()) ToSyslog(note);
   if (StderrIsCallersLine()) return;
-  ToStderr("glintdoor: " + line + "\n" + (note.empty() ? "" : "glintdoor: " + note + "\n"));
+  ToStderrNowOrAfterConsole("glintdoor: " + line + "\n" +
+                            (note.empty() ? "" : "glintdoor: " + note + "\n"));
 }
 
 void SayCommandLineFailure(const std::string& what, int errCode, bool withUsage) {
