@@ -80,9 +80,9 @@ TEST_F(GlintDoorDropFilesTest, AThirtyOneLineDoorSysStillWorks) {
   EXPECT_FALSE(dir_.Exists("PORTIVA.ERR"));
 }
 
-// Each runs a visit with no name on today's BBS files no more: exit code 4,
-// the format's line code in PORTIVA.ERR, the sysop's line on stderr, and
-// the drop file byte for byte as the BBS wrote it.
+// None of these runs a visit: exit code 4, the format's line code in
+// PORTIVA.ERR, the sysop's line on stderr and in syslog, and the drop file
+// byte for byte as the BBS wrote it.
 TEST_F(GlintDoorDropFilesTest, NoCallerOrNoSerialDeviceIsADamagedDropFile) {
   const std::string door32Serial =
       "1\r\n5\r\n38400\r\nBBS\r\n1\r\nJane Caller\r\njane\r\n10\r\n30\r\n1\r\n1\r\n";
@@ -129,13 +129,17 @@ TEST_F(GlintDoorDropFilesTest, NoCallerOrNoSerialDeviceIsADamagedDropFile) {
                     std::string("exec \"" GLINTDOOR_PATH "\" --dropfile ") + c.file + " " +
                         c.redirect + " 2>err.txt"};
     options.cwd = dir_.Path();
-    options.env = {{"GLINTRA_CONSOLE", ""}, {"GLINTRA_CLOCK", kClock}};
+    options.env = SyslogToFile(dir_.File("syslog.txt"));
+    options.env["GLINTRA_CONSOLE"] = "";
+    options.env["GLINTRA_CLOCK"] = kClock;
+    std::remove(dir_.File("syslog.txt").c_str());
     door_ = std::make_unique<PtyProgram>(options);
     EXPECT_EQ(door_->WaitExit(), 4) << Screen().Dump();
     EXPECT_THAT(dir_.Read("PORTIVA.ERR"),
                 ::testing::MatchesRegex(std::string("Portiva: ERROR # ") + c.logLine +
                                         " ON [0-9]{2}-[0-9]{2}-[0-9]{4} AT [0-9:]{8}\r\n"));
     EXPECT_EQ(dir_.Read("err.txt"), "glintdoor: " + c.err + "\n");
+    EXPECT_EQ(dir_.Read("syslog.txt"), "glintdoor: " + c.err + "\n");
     EXPECT_EQ(dir_.Read(c.file), c.text);
     EXPECT_EQ(dir_.Read("plain.txt"), "");  // no cursor query written into it
   }

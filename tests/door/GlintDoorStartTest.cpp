@@ -282,12 +282,18 @@ TEST_F(GlintDoorStartTest, AnUnwritableLogGoesToStderrUnlessThatIsTheCaller) {
                 MatchesRegex("(.|\n)*glintdoor: Portiva: ERROR # " + std::string(c.line) +
                              " ON [0-9-]{10} AT [0-9:]{8}\n"));
   }
-  // Stderr on the caller's own terminal: the caller sees no log line.
-  Launch(kClock);
+  // Stderr on the caller's own terminal: the caller sees no log line; the
+  // system log has both.
+  Launch(kClock, true, SyslogToFile(dir_.File("syslog.txt")));
   EXPECT_EQ(door_->WaitExit(), 1);
   door_->Settle(50, 500);
   EXPECT_EQ(door_->Raw().find("Portiva"), std::string::npos);
   EXPECT_EQ(door_->Raw().find("glintdoor:"), std::string::npos);
+  EXPECT_THAT(dir_.Read("syslog.txt"),
+              MatchesRegex("glintdoor: cannot open the drop file DOOR.SYS: No such file or "
+                           "directory \\(error 53\\)\n"
+                           "glintdoor: Portiva: ERROR #  53  in Line 30  ON [0-9-]{10} AT "
+                           "[0-9:]{8}\n"));
 }
 
 // A socket bound to a loopback port that listens not: connecting to it is
@@ -386,10 +392,14 @@ TEST_F(GlintDoorStartTest, StartUpFailuresSayWhatFailedAtOnce) {
     PtyProgram::Options options;
     options.argv = {"/bin/sh", "-c", "exec \"" GLINTDOOR_PATH "\" " + c.args + " 2>err.txt"};
     options.cwd = dir_.Path();
-    options.env = {{"GLINTRA_CONSOLE", ""}, {"GLINTRA_CLOCK", kClock}};
+    options.env = SyslogToFile(dir_.File("syslog.txt"));
+    options.env["GLINTRA_CONSOLE"] = "";
+    options.env["GLINTRA_CLOCK"] = kClock;
+    std::remove(dir_.File("syslog.txt").c_str());
     door_ = std::make_unique<PtyProgram>(options);
     EXPECT_EQ(door_->WaitExit(), c.exitCode) << Screen().Dump();
     EXPECT_EQ(dir_.Read("err.txt"), expected);
+    EXPECT_EQ(dir_.Read("syslog.txt"), LinesStartingWith(expected, "glintdoor: "));
     EXPECT_THAT(dir_.Read("PORTIVA.ERR"),
                 MatchesRegex(std::string("Portiva: ERROR # ") + c.logLine +
                              " ON [0-9]{2}-[0-9]{2}-[0-9]{4} AT [0-9:]{8}\r\n"));
@@ -463,10 +473,14 @@ TEST_F(GlintDoorStartTest, OutsideAGalleryTheDoorSaysSo) {
     PtyProgram::Options options;
     options.argv = {"/bin/sh", "-c", "exec \"" GLINTDOOR_PATH "\" " + c.args + " 2>err.txt"};
     options.cwd = dir_.Path();
-    options.env = {{"GLINTRA_CONSOLE", ""}, {"GLINTRA_CLOCK", kClock}};
+    options.env = SyslogToFile(dir_.File("syslog.txt"));
+    options.env["GLINTRA_CONSOLE"] = "";
+    options.env["GLINTRA_CLOCK"] = kClock;
+    std::remove(dir_.File("syslog.txt").c_str());
     door_ = std::make_unique<PtyProgram>(options);
     EXPECT_EQ(door_->WaitExit(), c.exitCode) << Screen().Dump();
     EXPECT_EQ(dir_.Read("err.txt"), c.err);
+    EXPECT_EQ(dir_.Read("syslog.txt"), LinesStartingWith(c.err, "glintdoor: "));
     EXPECT_EQ(dir_.Exists("PORTIVA.ERR"), c.logged);
   }
 }
