@@ -89,7 +89,8 @@ std::string DoorHelpText() {
          "\n"
          "Exit codes: 0 an orderly end, 1 a run-time error, 2 a bad command line,\n"
          "3 no configuration or no known drop-file name, 4 a damaged drop file.\n"
-         "Errors are logged in PORTIVA.ERR in the current directory.\n";
+         "Errors are said on standard error and in syslog, and logged in PORTIVA.ERR\n"
+         "in the gallery.\n";
 }
 
 std::string DoorVersionText() {

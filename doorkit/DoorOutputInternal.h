@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Line.h"
+#include "RunTimeError.h"
 
 namespace glintra {
 
@@ -54,10 +55,10 @@ bool InAGallery();  // the current directory
 // Tells the sysop at once, before any pause, what ended the door: the line
 // "WHAT (error N)" in syslog, and after "glintdoor: " on standard error
 // unless that is the caller's line (when it is the terminal of the sysop's
-// console, once the console has given it back). Outside a gallery a second line says
-// that the current directory holds none, naming it (not for a bad command
-// line: galleryNote false). Said once a run: the first call describes the
-// end, later ones add nothing.
+// console, once the console has given it back). Outside a gallery a second
+// line says that the current directory holds none, naming it (not for a
+// bad command line: galleryNote false). Said once a run: the first call
+// describes the end, later ones add nothing.
 void SayFailure(const std::string& what, int errCode, bool galleryNote = true);
 // The same for a command line the door cannot go on with: on standard
 // error always (who the caller is was not settled yet), with the short
@@ -66,7 +67,6 @@ void SayCommandLineFailure(const std::string& what, int errCode, bool withUsage)
 
 // The reason a run-time error gives about the file at path: its text
 // without the name of that file in front.
-class RunTimeError;
 std::string ReasonAbout(const RunTimeError& error, const std::string& path);
 
 // Changes to the directory of --gallery, when given, before anything else

@@ -385,7 +385,7 @@ bool OpenSocketOrDescriptorLine() {
     FinishLine();
     return true;
   } else if (door32 && s.Door32CommType != 0 && !StandardStreamsMode()) {
-    UselessDoor32Handle(" (with neither /FD nor --dropfile the standard streams are no help)");
+    UselessDoor32Handle("; neither /FD nor --dropfile puts the caller on the standard streams");
   } else {
     return false;
   }
