@@ -51,6 +51,9 @@ struct DoorRuntime {
   bool CarrierGone = false;       // nothing more is sent once the caller is gone
   int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
+  bool FailureSaid = false;        // the sysop was told what ended the door
+  std::string StderrAfterConsole;  // for stderr once the console is given back
+  std::string StartDirectory;      // where the door was started, once --gallery moved it
   // The caller's key sequences, read from TheLine.
   KeyDecoder CallerKeys = MakeCallerKeyDecoder();
 };

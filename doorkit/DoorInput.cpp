@@ -5,6 +5,7 @@
 // run at the same moments as in a busy loop without burning the CPU.
 #include <poll.h>
 
+#include <string_view>
 #include <vector>
 
 #include "Door.h"
@@ -31,6 +32,8 @@ constexpr int kCallerSequenceWaitMs = 1000;
 // Bytes taken from the line in one pass at most, so that a flood of bytes
 // that make no key still lets the watches run.
 constexpr int kCallerBytesPerPass = 64;
+// The key that erases the whole answer at a line prompt.
+constexpr std::string_view kEraseLineKey = "\x15";
 
 std::string ReadRemoteKey() {
   auto& s = Session();
@@ -232,27 +235,32 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
       continue;
     }
 
-    if (remote == "\b" || local == "\b") {
-      if (!s.Answer.empty()) {
-        if (s.LocalScreen == -1) {
-          LocalBackspace(s.CurRow, s.CurCol);
-        } else if (s.CurCol > 1) {
-          --s.CurCol;
+    // Ctrl-U (also what a telnet client's Erase Line arrives as) takes the
+    // whole answer back, wrapped lines and all, as Backspace would key by key.
+    const bool eraseLine = remote == kEraseLineKey || local == kEraseLineKey;
+    if (remote == "\b" || local == "\b" || eraseLine) {
+      do {
+        if (!s.Answer.empty()) {
+          if (s.LocalScreen == -1) {
+            LocalBackspace(s.CurRow, s.CurCol);
+          } else if (s.CurCol > 1) {
+            --s.CurCol;
+          }
+          if (s.LocalOnly == 0) SendToCaller("\b \b");
+          s.Answer.pop_back();
+          rt.Local.SetCursor(s.CurRow, s.CurCol);
+          rt.Local.ShowCursor(true);
         }
-        if (s.LocalOnly == 0) SendToCaller("\b \b");
-        s.Answer.pop_back();
-        rt.Local.SetCursor(s.CurRow, s.CurCol);
-        rt.Local.ShowCursor(true);
-      }
-      if (s.Answer.empty() && !wrapLines.empty()) {
-        s.Answer = wrapLines.back();
-        s.CurCol = static_cast<int>(s.Answer.size()) + (wrapLines.size() == 1 ? startCol : 1);
-        --s.CurRow;
-        DoorPrint(std::string(), 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
-        wrapLines.pop_back();
-        wrapLen = 0;
-        for (const auto& line : wrapLines) wrapLen += static_cast<int>(line.size());
-      }
+        if (s.Answer.empty() && !wrapLines.empty()) {
+          s.Answer = wrapLines.back();
+          s.CurCol = static_cast<int>(s.Answer.size()) + (wrapLines.size() == 1 ? startCol : 1);
+          --s.CurRow;
+          DoorPrint(std::string(), 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
+          wrapLines.pop_back();
+          wrapLen = 0;
+          for (const auto& line : wrapLines) wrapLen += static_cast<int>(line.size());
+        }
+      } while (eraseLine && !s.Answer.empty());
     } else if (remote == "\r" || local == "\r") {
       break;
     } else if (IsPrintable(remote) || IsPrintable(local)) {

@@ -1,6 +1,7 @@
 // The options a BBS of today passes in front of the historic command-line
-// words: the drop file itself, the node, the names of the BBS and the sysop,
-// a socket to talk on, and the caller's character set.
+// words: the gallery to work in, the drop file itself, the node, the names
+// of the BBS and the sysop, a socket to talk on, and the caller's character
+// set.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace glintra {
 
 struct StartOptions {
+  std::string Gallery;  // --gallery: the directory to work in ("": where started)
   bool HasDropFile = false;
   std::string DropFile;  // --dropfile: the drop file itself
   bool HasNode = false;

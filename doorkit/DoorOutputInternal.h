@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Line.h"
+#include "RunTimeError.h"
 
 namespace glintra {
 
@@ -46,6 +47,36 @@ void SetUpCallerLine(std::unique_ptr<Line> line);
 
 // Appends a line to the error log PORTIVA.ERR in the current directory.
 void AppendErrorLog(const std::string& line);
+
+// The gallery's list: a directory holding it is a gallery.
+inline constexpr const char* kGalleryListFile = "ANSIINFO.DAT";
+bool InAGallery();  // the current directory
+
+// Tells the sysop at once, before any pause, what ended the door: the line
+// "WHAT (error N)" in syslog, and after "glintdoor: " on standard error
+// unless that is the caller's line (when it is the terminal of the sysop's
+// console, once the console has given it back). Outside a gallery a second
+// line says that the current directory holds none, naming it (not for a
+// bad command line: galleryNote false). Said once a run: the first call
+// describes the end, later ones add nothing.
+void SayFailure(const std::string& what, int errCode, bool galleryNote = true);
+// The same for a command line the door cannot go on with: on standard
+// error always (who the caller is was not settled yet), with the short
+// usage after it when withUsage, and without the gallery note.
+void SayCommandLineFailure(const std::string& what, int errCode, bool withUsage);
+
+// The reason a run-time error gives about the file at path: its text
+// without the name of that file in front.
+std::string ReasonAbout(const RunTimeError& error, const std::string& path);
+
+// Changes to the directory of --gallery, when given, before anything else
+// is read; --dropfile and the configuration file are then taken from the
+// directory the door was started in. A directory the door cannot enter is
+// a bad command line.
+void EnterGallery();
+// A path of the command line as it is to be opened: a relative one taken
+// from the directory the door was started in, once --gallery moved it.
+std::string FromStartDirectory(const std::string& path);
 
 // " 53 ": a number as the error log writes it, sign place and trailing blank.
 std::string ErrorLogNumber(int value);

@@ -67,11 +67,10 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
   try {
     try {
       if (parsed.Outcome == OptionsOutcome::Usage) {
-        const std::string text = "glintdoor: " + parsed.Error + "\n" + DoorUsageText();
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
+        SayCommandLineFailure(parsed.Error, 2, true);
         StartFailure(2, 1, kExitCommandLine);  // Syntax Error in line 1
       }
+      EnterGallery();
       InstallHangupSignals();
       IgnoreFileSizeSignal();
       app();
@@ -89,6 +88,11 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
   }
   RenderConsole();
   Runtime().TheConsole.reset();
+  if (!Runtime().StderrAfterConsole.empty()) {
+    std::fwrite(Runtime().StderrAfterConsole.data(), 1, Runtime().StderrAfterConsole.size(),
+                stderr);
+    std::fflush(stderr);
+  }
   if (Runtime().TheLine && Runtime().PortOpen) {
     Runtime().TheLine->Close();
     Runtime().PortOpen = false;

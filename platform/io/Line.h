@@ -95,11 +95,13 @@ std::unique_ptr<Line> OpenSerialLine(int port, int irq);
 std::unique_ptr<Line> OpenSerialLineOnFd(int fd);
 
 // The caller on a connected stream socket (inherited from the BBS or made by
-// ConnectLoopback). With Telnet the door offers WILL ECHO and WILL
-// SUPPRESS-GO-AHEAD, accepts BINARY both ways and NAWS, refuses every other
-// option; commands and subnegotiations never reach the input, IAC IAC is
-// 0xFF, CR NUL and CR LF are one CR, and 0xFF is doubled on output. Carrier
-// is lost on end of file, a reset, a broken pipe, POLLHUP or POLLERR.
+// ConnectLoopback). With Telnet the door offers WILL ECHO, WILL
+// SUPPRESS-GO-AHEAD and BINARY both ways, accepts NAWS, refuses every other
+// option; commands and subnegotiations never reach the input (Erase
+// Character comes as Backspace, Erase Line as Ctrl-U, Are You There is
+// answered), IAC IAC is 0xFF, CR NUL and CR LF are one CR, and 0xFF is
+// doubled on output. Carrier is lost on end of file, a reset, a broken
+// pipe, POLLHUP or POLLERR.
 // Throws RunTimeError 52 when fd is not an open socket.
 struct SocketLineOptions {
   bool Telnet = true;

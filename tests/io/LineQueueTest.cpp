@@ -128,8 +128,10 @@ TEST_F(LineQueueTest, ATextThatDoesNotFitOnTheWayOutIsDroppedWhole) {
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     if (n <= 0 && !telnet->OutputPending()) break;
   }
-  ASSERT_EQ(got.substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");  // the door's offers
-  const size_t first = got.find('\xff', 6);
+  // The door's offers: WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL and DO BINARY.
+  const std::string offers("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+  ASSERT_EQ(got.substr(0, offers.size()), offers);
+  const size_t first = got.find('\xff', offers.size());
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ((got.size() - first) % 2000, 0u);
   telnet.reset();
