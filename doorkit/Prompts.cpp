@@ -82,7 +82,7 @@ void ShowTextFile(std::string& file) {
   if (IsAnimation(lines)) {
     std::string joined;
     for (const auto& line : lines) joined += line;
-    if (s.LocalScreen == -1) LocalWrite(joined + "\r\n");
+    if (LocalTextShown()) LocalWrite(joined + "\r\n");
     if (s.LocalOnly == 0) SendToCaller(joined + std::string(1, '\0'));
     // The row is the line count even past 23: the prompt that follows then
     // takes row 23 instead of scrolling the animation's last frame away.
@@ -92,10 +92,8 @@ void ShowTextFile(std::string& file) {
 
   int page = 1;
   for (const auto& line : lines) {
-    if (s.LocalScreen == -1) {
-      rt.Local.SetAttr(0x0F);
-      LocalWrite(line + "\r\n");
-    }
+    if (s.LocalScreen == -1) rt.Local.SetAttr(0x0F);
+    if (LocalTextShown()) LocalWrite(line + "\r\n");
     if (s.LocalOnly == 0) SendToCaller(line + std::string(1, '\0') + s.CrLf);
     s.CurRow = std::min(s.CurRow + 1, 23);
     s.CurCol = 1;
