@@ -257,8 +257,12 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
   const int64_t startMs = DoorClock().Millis();
   DoorPrint(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
   // What the caller is sent up to here is the screen this prompt asks
-  // about: on a paced line a key skips the rest of it.
-  if (s.LocalOnly == 0 && rt.TheLine) rt.TheLine->EndOfScreen();
+  // about (on a paced line a key skips the rest of it); it goes now, even
+  // when a key that was typed ahead ends the call before it ever waits.
+  if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone) {
+    rt.TheLine->EndOfScreen();
+    rt.TheLine->DrainOutput();
+  }
   // The status line is redrawn once in each 30-second slot of the clock, at
   // the first pass in it; a call that begins inside a slot waits for the
   // next one, unless it begins at the slot's very first second.

@@ -61,9 +61,9 @@ FdLine::Got FdLine::ReadOnce(std::string& out, size_t most, bool skips) {
     Decode(chunk, static_cast<size_t>(n), out);
     if (skips && out.size() > before && SkipsPacing()) {
       // The skip of a paced display: the rest of the screen at full
-      // speed, the key itself dropped.
-      out.resize(before);
-      queue_.FullSpeed();
+      // speed, the key itself dropped, unless all it hurried was the
+      // codes that end the screen.
+      if (queue_.Skip(waiting_)) out.resize(before);
       Push(kStallMs);
     } else if (!queue_.Empty() && (!hold_ || !owed || queue_.Blocked())) {
       Push(kStallMs);  // the answers the decoding queued, at once
@@ -242,7 +242,7 @@ void FdLine::SendString(std::string_view text) {
   const size_t before = queue_.Size();
   Encode(text);
   const size_t added = queue_.Size() - before;
-  if (hold_ && queue_.Size() < kQueueLimit) return;  // until the door flushes
+  if (hold_ && queue_.Size() < OutputQueue::kHoldLimit) return;  // until the door flushes
   Push(kStallMs);
   if (!lost_ && queue_.Size() > kQueueLimit && mayWait_ && !waiting_) {
     lastWatch_ = TheClock().Millis();

@@ -38,9 +38,10 @@ class FdLine : public Line {
   void SetPace(int bps, PaceUnit unit) override;
   void EndOfScreen() override { queue_.MarkScreen(); }
 
-  // Most bytes kept waiting for the caller before a send waits (and the
-  // most held back before a flush).
-  static constexpr size_t kQueueLimit = OutputQueue::kHoldLimit;
+  // Most bytes kept waiting for the caller before a send waits: room for
+  // what is held back for the next flush (OutputQueue::kHoldLimit) and as
+  // much again that the caller has not taken yet.
+  static constexpr size_t kQueueLimit = 2 * OutputQueue::kHoldLimit;
 
  protected:
   FdLine(int inFd, int outFd);

@@ -64,6 +64,7 @@ void OutputQueue::Clear() {
   spanStart_ = written_;
   blocked_ = false;
   restart_ = true;
+  writtenReading_ = Reading::Text;
 }
 
 void OutputQueue::SetPace(int bps, bool utf8, int64_t nowMs) {
@@ -76,6 +77,7 @@ void OutputQueue::SetPace(int bps, bool utf8, int64_t nowMs) {
   restart_ = true;
   paceFrom_ = nowMs;
   paceUnits_ = 0;
+  writtenReading_ = Reading::Text;
 }
 
 OutputQueue::Walked OutputQueue::Walk(uint64_t maxUnits, uint64_t maxPos) const {
@@ -121,7 +123,38 @@ OutputQueue::Walked OutputQueue::Walk(uint64_t maxUnits, uint64_t maxPos) const 
   return {pos, units};
 }
 
+OutputQueue::Reading OutputQueue::Next(Reading state, unsigned char b, bool& shows) {
+  switch (state) {
+    case Reading::Text:
+      if (b == 0x1B) return Reading::Escape;
+      if (b > 0x20 && b != 0x7F) shows = true;
+      return Reading::Text;
+    case Reading::Escape:
+      return b == '[' ? Reading::Sequence : Reading::Text;
+    case Reading::Sequence:
+      return b >= 0x40 && b <= 0x7E ? Reading::Text : Reading::Sequence;
+  }
+  return Reading::Text;
+}
+
+bool OutputQueue::Skip(bool wholeQueue) {
+  const uint64_t until = wholeQueue ? End() : std::min(screenEnd_, End());
+  bool shows = false;
+  Reading state = writtenReading_;
+  for (uint64_t pos = written_; pos < until && !shows; ++pos) {
+    state = Next(state, ByteAt(pos), shows);
+  }
+  FullSpeed();
+  return shows;
+}
+
 void OutputQueue::Consume(size_t count) {
+  if (bps_ > 0) {
+    bool shows = false;
+    for (size_t i = 0; i < count; ++i) {
+      writtenReading_ = Next(writtenReading_, static_cast<unsigned char>(buf_[head_ + i]), shows);
+    }
+  }
   head_ += count;
   written_ += count;
   while (!spans_.empty() && spans_.front().End <= written_) {

@@ -51,6 +51,13 @@ class OutputQueue {
   bool ScreenPending() const { return bps_ > 0 && written_ < screenEnd_; }
   // Everything queued so far goes at full speed.
   void FullSpeed() { fullSpeedEnd_ = End(); }
+  // The skip of a paced display: everything queued goes at full speed.
+  // Returns whether what was left of the screen (up to its mark; with
+  // wholeQueue, all that is queued) still had something to show: a
+  // character other than a blank or a control, outside the control
+  // sequences (the colour resets and cursor placing that end a screen
+  // show nothing).
+  bool Skip(bool wholeQueue);
 
   enum class Result {
     Done,    // everything due is written
@@ -86,6 +93,9 @@ class OutputQueue {
   // characters allow (unpaced bytes cost none).
   Walked Walk(uint64_t maxUnits, uint64_t maxPos) const;
   void Consume(size_t count);
+  // Where a byte leaves the control-sequence reading of the bytes before it.
+  enum class Reading : uint8_t { Text, Escape, Sequence };
+  static Reading Next(Reading state, unsigned char b, bool& shows);
 
   std::string buf_;
   size_t head_ = 0;        // buf_[head_..] is still to be written
@@ -105,6 +115,7 @@ class OutputQueue {
   int64_t lastPush_ = -1;    // when Push last ran
   uint64_t fullSpeedEnd_ = 0;
   uint64_t screenEnd_ = 0;
+  Reading writtenReading_ = Reading::Text;  // after the bytes written so far (while paced)
 };
 
 }  // namespace glintra
