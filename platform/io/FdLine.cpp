@@ -220,8 +220,12 @@ void FdLine::WaitForRoom(int64_t untilMs) {
     return;
   }
   if (keys && (wait.Events(inFd_) & POLLIN) != 0) {
-    std::string dropped;
-    ReadOnce(dropped, kReadChunk, true);
+    // Kept for the door unless it was the skip.
+    if (next_ >= buffer_.size()) {
+      buffer_.clear();
+      next_ = 0;
+    }
+    ReadOnce(buffer_, kReadChunk, true);
   }
 }
 
@@ -244,9 +248,7 @@ void FdLine::SendString(std::string_view text) {
   const size_t added = queue_.Size() - before;
   if (hold_ && queue_.Size() < OutputQueue::kHoldLimit) return;  // until the door flushes
   Push(kStallMs);
-  if (!lost_ && queue_.Size() > kQueueLimit && mayWait_ && !waiting_) {
-    lastWatch_ = TheClock().Millis();
-  }
+  if (!waiting_) lastWatch_ = TheClock().Millis();  // the watch's first slice starts now
   while (!lost_ && queue_.Size() > kQueueLimit) {
     if (!mayWait_ || waiting_) {
       // The way out, or a send from inside the watch: this text is dropped

@@ -88,8 +88,9 @@ OutputQueue::Walked OutputQueue::Walk(uint64_t maxUnits, uint64_t maxPos) const 
   maxPos = std::min(maxPos, End());
   while (pos < maxPos) {
     while (span < spans_.size() && spans_[span].End <= pos) spanBegin = spans_[span++].End;
-    if (pos < fullSpeedEnd_ || span == spans_.size()) {
-      pos = std::min(maxPos, std::max(fullSpeedEnd_, pos + 1));
+    if (span == spans_.size()) return {maxPos, units};  // (spans cover all queued bytes)
+    if (pos < fullSpeedEnd_) {
+      pos = std::min(maxPos, fullSpeedEnd_);
       continue;
     }
     const uint64_t stop = std::min(spans_[span].End, maxPos);
