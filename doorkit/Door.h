@@ -49,6 +49,11 @@ struct DoorRuntime {
   bool PortOpen = false;
   bool LineByPortNumber = false;  // a serial device opened by its COM number
   bool CarrierGone = false;       // nothing more is sent once the caller is gone
+  // Text is written through the local screen's interpreter (LocalWrite).
+  // Start-up turns it off when no console shows the local screen: nothing
+  // else reads what the text drew (the sysop's chat and shell come from the
+  // console's keys).
+  bool FeedLocalScreen = true;
   int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
   bool FailureSaid = false;        // the sysop was told what ended the door

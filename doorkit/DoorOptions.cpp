@@ -22,6 +22,7 @@ enum LongOnly {
   kTelnet,
   kNoTelnet,
   kUtf8,
+  kBaud,
 };
 
 const option kLongOptions[] = {
@@ -35,6 +36,7 @@ const option kLongOptions[] = {
     {"telnet", no_argument, nullptr, kTelnet},
     {"no-telnet", no_argument, nullptr, kNoTelnet},
     {"utf8", no_argument, nullptr, kUtf8},
+    {"baud", required_argument, nullptr, kBaud},
     {"local", no_argument, nullptr, 'L'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -79,6 +81,8 @@ std::string DoorHelpText() {
          "                       DOOR32.SYS comm type 2)\n"
          "      --no-telnet      the socket is raw (default for --connect)\n"
          "      --utf8           the caller's terminal is UTF-8\n"
+         "      --baud BPS       deliver to the caller at BPS bits a second (300 to\n"
+         "                       115200), as a modem would; a key skips the screen\n"
          "  -L, --local          a local session for the sysop (as the word LOCAL)\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
@@ -155,6 +159,11 @@ ParsedOptions ParseDoorOptions(int argc, char** argv) {
         break;
       case kUtf8:
         o.Utf8 = true;
+        break;
+      case kBaud:
+        if (!WholeNumber(arg, 300, 115200, o.Baud)) {
+          return refuse("--baud needs a speed from 300 to 115200 bits a second");
+        }
         break;
       case 'L':
         o.Local = true;

@@ -23,6 +23,7 @@ struct StartOptions {
   int ConnectPort = 0;  // --connect: 127.0.0.1:PORT
   int Telnet = -1;      // --telnet 1, --no-telnet 0, -1: the line's default
   bool Utf8 = false;    // --utf8
+  int Baud = 0;         // --baud: the caller's line paced to this many bits a second; 0: off
   bool Local = false;   // --local: as the word LOCAL
 };
 

@@ -12,12 +12,18 @@
 
 namespace glintra {
 
+class WaitSet;
+
 // Sends bytes to the caller (nothing without a line or after carrier loss);
 // a carrier loss the send raises is delivered at once.
 void SendToCaller(std::string_view bytes);
 
-// Writes bytes through the local screen's interpreter.
+// Writes bytes through the local screen's interpreter (nothing when the
+// runtime's FeedLocalScreen is off).
 void LocalWrite(std::string_view bytes);
+// Whether text goes to the local screen: it shows the caller's screen and
+// is fed.
+bool LocalTextShown();
 
 // Recomputes NowMinute, MinutesInDoor, MinutesOnline and TimeLeft.
 void UpdateTimeValues();
@@ -26,15 +32,21 @@ void UpdateTimeValues();
 // the port; returns the idle seconds. May end the session.
 int32_t WatchLimits();
 
-// Gives the caller's line the door's clock and the watch it runs while a
-// send waits for a caller who is slow to take output.
+// Gives the caller's line the door's clock, the watch it runs while a send
+// waits for a caller who is slow to take output, and makes it hold what is
+// sent until the door flushes it.
 void WatchLine(Line& line);
 
-// The descriptor to wait on for room when the caller's line holds output
-// not yet taken, else -1.
-int PendingOutputFd();
+// Every wait of the door starts here: the caller's line writes what it
+// holds (what is due, on a paced line), and the wait is told what it needs
+// for the rest (room to write, the moment of the next paced byte or of the
+// stall limit). A carrier loss it raises is delivered by the next look at
+// the line.
+void FlushCallerLine(WaitSet& wait);
 
-// Blocks until the line or the console has input, or timeoutMs passes.
+// Blocks until the line or the console has input, or timeoutMs passes (or
+// earlier, when a key sequence, paced output or the line's carrier needs
+// a look).
 void WaitForInput(int timeoutMs, bool withConsole = true);
 
 // Pauses like WaitSeconds; a key on the sysop's console ends it early.

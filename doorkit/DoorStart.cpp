@@ -1,6 +1,5 @@
 // Start-up of a visit: the command line, the configuration file, the drop
 // file the BBS wrote, the status line, and the line to the caller.
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "DropFiles.h"
 #include "Font8x8.h"
 #include "RunTimeError.h"
+#include "Wait.h"
 
 namespace glintra {
 
@@ -451,6 +451,7 @@ void SetUpCallerLine(std::unique_ptr<Line> line) {
   auto& rt = Runtime();
   if (rt.Options.Utf8) line = WithUtf8(std::move(line));
   WatchLine(*line);
+  if (rt.Options.Baud > 0) line->SetPace(rt.Options.Baud);
   line->SetCarrierHandler([] { HandleCarrierLoss(); });
   line->EnableCarrierEvent(true);
   rt.TheLine = std::move(line);
@@ -462,15 +463,20 @@ void WaitSecondsOrKey(int seconds) {
   const int64_t until = clock.Millis() + int64_t{seconds} * 18 * 10000 / 182;
   for (;;) {
     if (rt.TheConsole && !rt.TheConsole->ReadKey().empty()) return;
+    // What the caller has not been sent yet goes on during the pause.
+    WaitSet wait(clock);
+    FlushCallerLine(wait);
     const int64_t now = clock.Millis();
     if (now >= until) return;
     RenderConsole();
     // Asleep until a key, the end, or the moment a lone Escape counts.
-    int wait = static_cast<int>(until - now);
-    const int keyTimeout = rt.TheConsole ? rt.TheConsole->KeyTimeoutMs() : -1;
-    if (keyTimeout >= 0) wait = std::min(wait, keyTimeout);
-    pollfd fd{rt.TheConsole ? rt.TheConsole->PollFd() : -1, POLLIN, 0};
-    clock.Poll(fd.fd >= 0 ? &fd : nullptr, fd.fd >= 0 ? 1 : 0, wait);
+    wait.Until(until);
+    if (rt.TheConsole) {
+      wait.ForInput(rt.TheConsole->PollFd());
+      const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
+      if (keyTimeout >= 0) wait.Within(keyTimeout);
+    }
+    wait.Block();
   }
 }
 
@@ -565,6 +571,9 @@ void StartSession() {
   StatusLine();
   s.CurRow = std::clamp(rt.Local.CursorRow(), 1, 23);
   s.CurCol = rt.Local.CursorCol();
+  // From here on only the console shows the local screen (the sysop's chat
+  // and shell need one too): without it the text is not interpreted for it.
+  rt.FeedLocalScreen = rt.TheConsole != nullptr;
   if (s.LocalOnly == 1) return;
   OpenTheLine();
 }

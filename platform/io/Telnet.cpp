@@ -27,7 +27,7 @@ constexpr char kEraseLineKey = '\x15';
 
 }  // namespace
 
-Telnet::Telnet(std::function<void(std::string_view)> send) : send_(std::move(send)) {
+Telnet::Telnet(std::function<void(std::string_view, Bytes)> send) : send_(std::move(send)) {
   telnet_ = telnet_init(kOptions, &Telnet::OnEvent, 0, this);
 }
 
@@ -51,7 +51,10 @@ void Telnet::Receive(const char* data, size_t size, std::string& out) {
 }
 
 void Telnet::Send(std::string_view text) {
-  if (telnet_ != nullptr && !text.empty()) telnet_send(telnet_, text.data(), text.size());
+  if (telnet_ == nullptr || text.empty()) return;
+  sendingData_ = true;
+  telnet_send(telnet_, text.data(), text.size());
+  sendingData_ = false;
 }
 
 bool Telnet::WindowSize(int& columns, int& rows) const {
@@ -67,9 +70,15 @@ void Telnet::OnEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
     case TELNET_EV_DATA:
       me->Data(event->data.buffer, event->data.size);
       break;
-    case TELNET_EV_SEND:
-      me->send_(std::string_view(event->data.buffer, event->data.size));
+    case TELNET_EV_SEND: {
+      // libtelnet hands data over in runs, and each 0xFF of it on its own
+      // as IAC IAC.
+      const std::string_view bytes(event->data.buffer, event->data.size);
+      Bytes kind = Bytes::Command;
+      if (me->sendingData_) kind = bytes == "\xff\xff" ? Bytes::Escaped : Bytes::Data;
+      me->send_(bytes, kind);
       break;
+    }
     case TELNET_EV_SUBNEGOTIATION:
       me->Subnegotiation(event->sub.telopt, event->sub.buffer, event->sub.size);
       break;

@@ -20,9 +20,12 @@ class Telnet {
   // What the caller sees in answer to Are You There.
   static constexpr std::string_view kAreYouThereAnswer = "\r\n[Glintra: yes]\r\n";
 
+  // What send is handed: the door's data, one data byte doubled (IAC
+  // IAC), or the door's own negotiation.
+  enum class Bytes { Data, Escaped, Command };
   // send receives every byte for the wire: escaped data and the door's
   // own negotiation.
-  explicit Telnet(std::function<void(std::string_view)> send);
+  explicit Telnet(std::function<void(std::string_view, Bytes)> send);
   ~Telnet();
   Telnet(const Telnet&) = delete;
   Telnet& operator=(const Telnet&) = delete;
@@ -44,8 +47,9 @@ class Telnet {
   void Key(char key);
   void Subnegotiation(unsigned char option, const char* data, size_t size);
 
-  std::function<void(std::string_view)> send_;
+  std::function<void(std::string_view, Bytes)> send_;
   telnet_t* telnet_ = nullptr;
+  bool sendingData_ = false;  // inside Send: what libtelnet hands over is data
   std::string* out_ = nullptr;  // where Receive puts data meanwhile
   bool afterCr_ = false;        // the last data byte was CR
   int columns_ = 0;
