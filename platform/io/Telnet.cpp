@@ -96,7 +96,7 @@ void Telnet::OnEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
 void Telnet::Command(unsigned char command) {
   switch (command) {
     case TELNET_AYT:
-      send_(kAreYouThereAnswer);
+      send_(kAreYouThereAnswer, Bytes::Command);  // an answer, not art: never paced
       break;
     case TELNET_EC:
       Key(kEraseCharacterKey);
