@@ -40,10 +40,12 @@ constexpr std::string_view kEraseLineKey = "\x15";
 // The seconds of the idle refresh windows of the port (both ends included).
 constexpr int32_t kRefreshWindows[][2] = {{50, 55}, {110, 115}};
 
-// Backspace, Enter and the printable characters: the keys a prompt acts on.
-// Today's terminals send DEL for the backspace key (the decoder makes it
-// CHR$(8)).
-bool PromptKey(const std::string& key) { return key == "\b" || key == "\r" || IsPrintable(key); }
+// Backspace, Ctrl-U, Enter and the printable characters: the keys a prompt
+// acts on. Today's terminals send DEL for the backspace key (the decoder
+// makes it CHR$(8)).
+bool PromptKey(const std::string& key) {
+  return key == "\b" || key == kEraseLineKey || key == "\r" || IsPrintable(key);
+}
 
 // The caller's next key a prompt acts on, "" when none waits. Every key
 // read sets LastKeyCode; the others (control characters, bytes above 127,

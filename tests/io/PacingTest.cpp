@@ -48,7 +48,8 @@ class PacingTest : public ::testing::Test {
     caller_ = sv[1];
     line_ = OpenSocketLine(sv[0], SocketLineOptions{e.Telnet});
     if (e.Telnet) {
-      ASSERT_EQ(ReadFd(caller_, 6).size(), 6u);  // the door's offers
+      // The door's offers: WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL and DO BINARY.
+      ASSERT_EQ(ReadFd(caller_, 12).size(), 12u);
     }
     if (e.Utf8) line_ = WithUtf8(std::move(line_));
     line_->SetClock(&clock_);
