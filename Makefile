@@ -18,11 +18,13 @@ BUILD ?= build
 
 all: build
 
+# tools/deps.sh prints its list on standard output; the steps need only its
+# work and its messages.
 deps:
-	@sh tools/deps.sh build
+	@sh tools/deps.sh build >/dev/null
 
 deps-test:
-	@sh tools/deps.sh test
+	@sh tools/deps.sh test >/dev/null
 
 # The programs alone: the tests and benchmarks are left out of a new build
 # directory, and only the two programs are built even where they are on.
@@ -62,7 +64,7 @@ uninstall:
 	@sh tools/install.sh uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 deb:
-	@sh tools/deps.sh deb
+	@sh tools/deps.sh deb >/dev/null
 	@sh tools/deb.sh
 
 deb-check: deps-test

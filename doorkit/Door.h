@@ -49,8 +49,16 @@ struct DoorRuntime {
   bool PortOpen = false;
   bool LineByPortNumber = false;  // a serial device opened by its COM number
   bool CarrierGone = false;       // nothing more is sent once the caller is gone
+  // Text is written through the local screen's interpreter (LocalWrite).
+  // Start-up turns it off when no console shows the local screen: nothing
+  // else reads what the text drew (the sysop's chat and shell come from the
+  // console's keys).
+  bool FeedLocalScreen = true;
   int PendingError = 0;           // a run-time error to log at shutdown
   int PendingErrorLine = 0;
+  bool FailureSaid = false;        // the sysop was told what ended the door
+  std::string StderrAfterConsole;  // for stderr once the console is given back
+  std::string StartDirectory;      // where the door was started, once --gallery moved it
   // The caller's key sequences, read from TheLine.
   KeyDecoder CallerKeys = MakeCallerKeyDecoder();
 };

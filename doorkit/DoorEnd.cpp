@@ -66,6 +66,9 @@ void WriteBack() {
   } catch (const UnknownDropFileKind&) {
     ShowWriteError();
   } catch (const RunTimeError& e) {
+    SayFailure(
+        "cannot write the drop file " + s.DropFilePath + " back: " + ReasonAbout(e, s.DropFilePath),
+        e.Number());
     ErrorReport(e.Number(), e.LineCode());
   }
 }

@@ -1,14 +1,17 @@
 // The one place the door waits for anybody: a line or a hot key from the
 // caller and the sysop at once, with the time, inactivity and carrier
 // watches, the 30-second status refresh and the sysop's keys. Between keys
-// it blocks in the clock's poll up to the next whole second, so the watches
-// run at the same moments as in a busy loop without burning the CPU.
-#include <poll.h>
-
+// it sleeps in one wait until the earliest moment one of the watches has
+// something to do (MillisToNextWatch), so the watches act at the same
+// moments as in a busy loop while a waiting door uses no CPU and wakes
+// rarely. The caller's bytes are read as they come, many at a time, and
+// keys no prompt acts on are passed over without a pass of the loop.
+#include <algorithm>
 #include <vector>
 
 #include "Door.h"
 #include "DoorOutputInternal.h"
+#include "Wait.h"
 
 namespace glintra {
 
@@ -30,28 +33,81 @@ bool IsPrintable(const std::string& key) {
 constexpr int kCallerSequenceWaitMs = 1000;
 // Bytes taken from the line in one pass at most, so that a flood of bytes
 // that make no key still lets the watches run.
-constexpr int kCallerBytesPerPass = 64;
+constexpr size_t kCallerBytesPerPass = 16 * 1024;
+// The key that erases the whole answer at a line prompt.
+constexpr std::string_view kEraseLineKey = "\x15";
 
+// The seconds of the idle refresh windows of the port (both ends included).
+constexpr int32_t kRefreshWindows[][2] = {{50, 55}, {110, 115}};
+
+// Backspace, Ctrl-U, Enter and the printable characters: the keys a prompt
+// acts on. Today's terminals send DEL for the backspace key (the decoder
+// makes it CHR$(8)).
+bool PromptKey(const std::string& key) {
+  return key == "\b" || key == kEraseLineKey || key == "\r" || IsPrintable(key);
+}
+
+// The caller's next key a prompt acts on, "" when none waits. Every key
+// read sets LastKeyCode; the others (control characters, bytes above 127,
+// cursor and function keys) end here.
 std::string ReadRemoteKey() {
   auto& s = Session();
   auto& rt = Runtime();
   if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
   KeyDecoder& keys = rt.CallerKeys;
   const int64_t now = DoorClock().Millis();
-  std::string key = keys.Next(now);
-  for (int n = 0; key.empty() && n < kCallerBytesPerPass; ++n) {
-    const int c = rt.TheLine->ReadChar();
+  std::string bytes;
+  for (size_t taken = 0;;) {
+    for (std::string key = keys.Next(now); !key.empty(); key = keys.Next(now)) {
+      KeyCode(key);
+      if (PromptKey(key)) return key;
+    }
+    if (taken >= kCallerBytesPerPass) return {};
+    bytes.clear();
+    const bool got = rt.TheLine->ReadWaiting(bytes);
     rt.TheLine->DeliverCarrier();
-    if (c <= 0) break;
-    if (s.UseFossil == 1 && c == '*') continue;
-    keys.Feed(std::string(1, static_cast<char>(c)), now);
-    key = keys.Next(now);
+    if (!got) return {};
+    taken += bytes.size();
+    if (s.UseFossil == 1) bytes.erase(std::remove(bytes.begin(), bytes.end(), '*'), bytes.end());
+    keys.Feed(bytes, now);
   }
-  if (key.empty()) return {};
-  // Today's terminals send DEL for the backspace key (the decoder makes it
-  // CHR$(8)).
-  KeyCode(key);
-  return key;
+}
+
+// Milliseconds from now until the wall clock has moved on by that many
+// whole seconds (0 when none are left).
+int64_t MillisToWholeSeconds(int64_t seconds) {
+  if (seconds <= 0) return 0;
+  return seconds * 1000 - DoorClock().MillisOfSecond();
+}
+
+// How long the input loop may sleep when no key comes: until the
+// inactivity limit, the next idle refresh of the port, the time limit (one
+// minute left counts as none), the status line's next 30-second slot while
+// a local screen shows it, or the end of the call's own timeout. The time
+// values are those of the pass that just ran.
+int64_t MillisToNextWatch(int32_t timeout, int64_t startMs) {
+  const auto& s = Session();
+  const auto& rt = Runtime();
+  Clock& clock = DoorClock();
+  const int32_t now = clock.SecondsSinceMidnight();
+  int32_t idle = now - s.LastKeyTime;
+  if (idle < 0) idle += 86400;
+  int64_t seconds = int64_t{s.InactivitySeconds} + 1 - idle;
+  if (s.LocalOnly == 0 || s.ConnectSpeed != "LOCAL") {
+    for (const auto& window : kRefreshWindows) {
+      if (idle < window[0]) {
+        seconds = std::min<int64_t>(seconds, window[0] - idle);
+        break;
+      }
+      if (idle <= window[1]) seconds = 0;
+    }
+  }
+  const int64_t minutesLeft = int64_t{s.TimeLeftAtStart} - s.TimeAdjust - 1 - s.MinutesInDoor;
+  seconds = std::min<int64_t>(seconds, minutesLeft * 60 - now % 60);
+  if (rt.TheConsole && s.LocalScreen == -1) seconds = std::min<int64_t>(seconds, 30 - now % 30);
+  int64_t ms = MillisToWholeSeconds(seconds);
+  if (timeout > 0) ms = std::min(ms, startMs + int64_t{timeout} * 1000 - clock.Millis());
+  return std::max<int64_t>(ms, 0);
 }
 
 std::string ReadLocalKey() {
@@ -95,31 +151,27 @@ KeyDecoder MakeCallerKeyDecoder() {
 void WaitForInput(int timeoutMs, bool withConsole) {
   auto& s = Session();
   auto& rt = Runtime();
+  WaitSet wait(DoorClock());
+  FlushCallerLine(wait);
   RenderConsole();
-  pollfd fds[3];
-  nfds_t count = 0;
-  if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone && rt.TheLine->PollFd() >= 0) {
-    fds[count++] = {rt.TheLine->PollFd(), POLLIN, 0};
+  wait.Within(timeoutMs);
+  if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone) {
+    wait.ForInput(rt.TheLine->PollFd());
+    // A carrier-detect line is looked at on a timer of its own.
+    const int carrierMs = rt.TheLine->CarrierCheckMs();
+    if (carrierMs >= 0) wait.Within(carrierMs);
   }
-  // Output the caller has not taken yet goes on while the door waits.
-  const int pendingFd = PendingOutputFd();
-  if (pendingFd >= 0) fds[count++] = {pendingFd, POLLOUT, 0};
-  int consoleIndex = -1;
-  if (withConsole && rt.TheConsole && rt.TheConsole->PollFd() >= 0) {
-    consoleIndex = static_cast<int>(count);
-    fds[count++] = {rt.TheConsole->PollFd(), POLLIN, 0};
-  }
-  // A lone ESC from the console becomes the Escape key once nothing follows
-  // it for a moment; the wait must not sleep past that moment.
-  if (consoleIndex >= 0) {
+  if (withConsole && rt.TheConsole) {
+    wait.ForInput(rt.TheConsole->PollFd());
+    // A lone ESC from the console becomes the Escape key once nothing
+    // follows it for a moment; the wait must not sleep past that moment.
     const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
-    if (keyTimeout >= 0 && keyTimeout < timeoutMs) timeoutMs = keyTimeout;
+    if (keyTimeout >= 0) wait.Within(keyTimeout);
   }
   // Nor past the moment a held sequence of the caller's is dropped.
   const int callerTimeout = rt.CallerKeys.PendingTimeout(DoorClock().Millis());
-  if (callerTimeout >= 0 && callerTimeout < timeoutMs) timeoutMs = callerTimeout;
-  DoorClock().Poll(count ? fds : nullptr, count, timeoutMs);
-  if (pendingFd >= 0) rt.TheLine->DrainOutput();
+  if (callerTimeout >= 0) wait.Within(callerTimeout);
+  wait.Block();
 }
 
 int32_t SecondsSinceMidnight() { return DoorClock().SecondsSinceMidnight(); }
@@ -187,9 +239,12 @@ void WatchTime() {
   auto& rt = Runtime();
   const int32_t idle = WatchLimits();
   rt.Local.SetCursor(s.CurRow, s.CurCol);
-  if ((idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115)) {
-    if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;
-    RefreshPort();
+  for (const auto& window : kRefreshWindows) {
+    if (idle >= window[0] && idle <= window[1]) {
+      if (s.LocalOnly != 0 && s.ConnectSpeed == "LOCAL") return;
+      RefreshPort();
+      return;
+    }
   }
 }
 
@@ -203,18 +258,30 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
   const int startCol = s.CurCol;
   std::vector<std::string> wrapLines;
   int wrapLen = 0;
-  bool statusDone = false;
   const int64_t startMs = DoorClock().Millis();
   DoorPrint(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  // What the caller is sent up to here is the screen this prompt asks
+  // about (on a paced line a key skips the rest of it); it goes now, even
+  // when a key that was typed ahead ends the call before it ever waits.
+  if (s.LocalOnly == 0 && rt.TheLine && !rt.CarrierGone) {
+    rt.TheLine->EndOfScreen();
+    rt.TheLine->DrainOutput();
+  }
+  // The status line is redrawn once in each 30-second slot of the clock, at
+  // the first pass in it; a call that begins inside a slot waits for the
+  // next one, unless it begins at the slot's very first second.
+  const int32_t firstSecond = SecondsSinceMidnight();
+  int32_t statusSlot = firstSecond % 30 == 0 ? -1 : firstSecond / 30;
 
   for (;;) {
+    // The time left is kept up to date for the time limit, which the wait
+    // below does not sleep past.
+    UpdateTimeValues();
     WatchTime();
-    const int32_t now = SecondsSinceMidnight();
-    if (now % 30 == 0) {
-      if (!statusDone) StatusLine();
-      statusDone = true;
-    } else {
-      statusDone = false;
+    const int32_t slot = SecondsSinceMidnight() / 30;
+    if (slot != statusSlot) {
+      StatusLine();
+      statusSlot = slot;
     }
     if (s.LocalOnly == 0 && rt.TheLine) {
       const bool down = rt.CarrierGone || rt.TheLine->NoCarrier();
@@ -228,31 +295,37 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     const std::string remote = ReadRemoteKey();
     const std::string local = ReadLocalKey();
     if (remote.empty() && local.empty()) {
-      WaitForInput(DoorClock().MillisToNextSecond());
+      const int64_t sleep = std::min<int64_t>(MillisToNextWatch(timeout, startMs), INT32_MAX);
+      WaitForInput(static_cast<int>(sleep));
       continue;
     }
 
-    if (remote == "\b" || local == "\b") {
-      if (!s.Answer.empty()) {
-        if (s.LocalScreen == -1) {
-          LocalBackspace(s.CurRow, s.CurCol);
-        } else if (s.CurCol > 1) {
-          --s.CurCol;
+    // Ctrl-U (also what a telnet client's Erase Line arrives as) takes the
+    // whole answer back, wrapped lines and all, as Backspace would key by key.
+    const bool eraseLine = remote == kEraseLineKey || local == kEraseLineKey;
+    if (remote == "\b" || local == "\b" || eraseLine) {
+      do {
+        if (!s.Answer.empty()) {
+          if (s.LocalScreen == -1) {
+            LocalBackspace(s.CurRow, s.CurCol);
+          } else if (s.CurCol > 1) {
+            --s.CurCol;
+          }
+          if (s.LocalOnly == 0) SendToCaller("\b \b");
+          s.Answer.pop_back();
+          rt.Local.SetCursor(s.CurRow, s.CurCol);
+          rt.Local.ShowCursor(true);
         }
-        if (s.LocalOnly == 0) SendToCaller("\b \b");
-        s.Answer.pop_back();
-        rt.Local.SetCursor(s.CurRow, s.CurCol);
-        rt.Local.ShowCursor(true);
-      }
-      if (s.Answer.empty() && !wrapLines.empty()) {
-        s.Answer = wrapLines.back();
-        s.CurCol = static_cast<int>(s.Answer.size()) + (wrapLines.size() == 1 ? startCol : 1);
-        --s.CurRow;
-        DoorPrint(std::string(), 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
-        wrapLines.pop_back();
-        wrapLen = 0;
-        for (const auto& line : wrapLines) wrapLen += static_cast<int>(line.size());
-      }
+        if (s.Answer.empty() && !wrapLines.empty()) {
+          s.Answer = wrapLines.back();
+          s.CurCol = static_cast<int>(s.Answer.size()) + (wrapLines.size() == 1 ? startCol : 1);
+          --s.CurRow;
+          DoorPrint(std::string(), 15, 0, 0, 0, s.CurRow, s.CurCol, 0, 0, 0, 0);
+          wrapLines.pop_back();
+          wrapLen = 0;
+          for (const auto& line : wrapLines) wrapLen += static_cast<int>(line.size());
+        }
+      } while (eraseLine && !s.Answer.empty());
     } else if (remote == "\r" || local == "\r") {
       break;
     } else if (IsPrintable(remote) || IsPrintable(local)) {

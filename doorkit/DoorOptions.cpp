@@ -22,9 +22,11 @@ enum LongOnly {
   kTelnet,
   kNoTelnet,
   kUtf8,
+  kBaud,
 };
 
 const option kLongOptions[] = {
+    {"gallery", required_argument, nullptr, 'G'},
     {"dropfile", required_argument, nullptr, 'D'},
     {"node", required_argument, nullptr, 'N'},
     {"bbs", required_argument, nullptr, kBbs},
@@ -34,6 +36,7 @@ const option kLongOptions[] = {
     {"telnet", no_argument, nullptr, kTelnet},
     {"no-telnet", no_argument, nullptr, kNoTelnet},
     {"utf8", no_argument, nullptr, kUtf8},
+    {"baud", required_argument, nullptr, kBaud},
     {"local", no_argument, nullptr, 'L'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -65,8 +68,10 @@ std::string DoorHelpText() {
          "Glintra, a gallery of ANSI screens, as a BBS door.\n"
          "\n"
          "Options come first; the configuration file and the words after it follow.\n"
-         "  -D, --dropfile PATH  the drop file the BBS wrote (no configuration file needed);\n"
-         "                       its name picks the format, DOOR32.SYS included\n"
+         "  -G, --gallery DIR    work in the gallery DIR; paths on the command line are\n"
+         "                       taken from the directory the door was started in\n"
+         "  -D, --dropfile PATH  the drop file the BBS wrote (no configuration file\n"
+         "                       needed); its name picks the format, DOOR32.SYS included\n"
          "  -N, --node N         the node number, for drop files that carry none\n"
          "      --bbs NAME       the BBS name (default: the drop file's, else \"the BBS\")\n"
          "      --sysop \"FIRST LAST\"  the sysop's name (default: Sysop)\n"
@@ -76,6 +81,8 @@ std::string DoorHelpText() {
          "                       DOOR32.SYS comm type 2)\n"
          "      --no-telnet      the socket is raw (default for --connect)\n"
          "      --utf8           the caller's terminal is UTF-8\n"
+         "      --baud BPS       deliver to the caller at BPS bits a second (300 to\n"
+         "                       115200), as a modem would; a key skips the screen\n"
          "  -L, --local          a local session for the sysop (as the word LOCAL)\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
@@ -86,7 +93,8 @@ std::string DoorHelpText() {
          "\n"
          "Exit codes: 0 an orderly end, 1 a run-time error, 2 a bad command line,\n"
          "3 no configuration or no known drop-file name, 4 a damaged drop file.\n"
-         "Errors are logged in PORTIVA.ERR in the current directory.\n";
+         "Errors are said on standard error and in syslog, and logged in PORTIVA.ERR\n"
+         "in the gallery.\n";
 }
 
 std::string DoorVersionText() {
@@ -108,9 +116,13 @@ ParsedOptions ParseDoorOptions(int argc, char** argv) {
   opterr = 0;
   int c = 0;
   bool help = false, version = false;
-  while ((c = getopt_long(argc, argv, "+:D:N:S:LhV", kLongOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "+:G:D:N:S:LhV", kLongOptions, nullptr)) != -1) {
     const char* arg = optarg;
     switch (c) {
+      case 'G':
+        o.Gallery = arg;
+        if (o.Gallery.empty()) return refuse("--gallery needs a directory");
+        break;
       case 'D':
         o.HasDropFile = true;
         o.DropFile = arg;
@@ -147,6 +159,11 @@ ParsedOptions ParseDoorOptions(int argc, char** argv) {
         break;
       case kUtf8:
         o.Utf8 = true;
+        break;
+      case kBaud:
+        if (!WholeNumber(arg, 300, 115200, o.Baud)) {
+          return refuse("--baud needs a speed from 300 to 115200 bits a second");
+        }
         break;
       case 'L':
         o.Local = true;

@@ -1,6 +1,7 @@
 // The options a BBS of today passes in front of the historic command-line
-// words: the drop file itself, the node, the names of the BBS and the sysop,
-// a socket to talk on, and the caller's character set.
+// words: the gallery to work in, the drop file itself, the node, the names
+// of the BBS and the sysop, a socket to talk on, and the caller's character
+// set.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace glintra {
 
 struct StartOptions {
+  std::string Gallery;  // --gallery: the directory to work in ("": where started)
   bool HasDropFile = false;
   std::string DropFile;  // --dropfile: the drop file itself
   bool HasNode = false;
@@ -21,6 +23,7 @@ struct StartOptions {
   int ConnectPort = 0;  // --connect: 127.0.0.1:PORT
   int Telnet = -1;      // --telnet 1, --no-telnet 0, -1: the line's default
   bool Utf8 = false;    // --utf8
+  int Baud = 0;         // --baud: the caller's line paced to this many bits a second; 0: off
   bool Local = false;   // --local: as the word LOCAL
 };
 

@@ -115,7 +115,12 @@ void SendToCaller(std::string_view bytes) {
   rt.TheLine->DeliverCarrier();
 }
 
-void LocalWrite(std::string_view bytes) { Runtime().Local.Write(bytes); }
+void LocalWrite(std::string_view bytes) {
+  auto& rt = Runtime();
+  if (rt.FeedLocalScreen) rt.Local.Write(bytes);
+}
+
+bool LocalTextShown() { return Session().LocalScreen == -1 && Runtime().FeedLocalScreen; }
 
 void ColorCodes(int fg, int bg, std::string& fgSeq, std::string& bgSeq) {
   if (Session().ColorMode == 0) {
@@ -188,8 +193,8 @@ void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, 
   } else {
     out = p;
   }
-  if (s.LocalScreen == -1) {
-    rt.Local.SetCursor(s.CurRow, s.CurCol);
+  if (s.LocalScreen == -1) rt.Local.SetCursor(s.CurRow, s.CurCol);
+  if (LocalTextShown()) {
     // The caller's terminal starts from the reset that ended the last
     // print, so the local screen does too. On row 23, the bottom of the
     // local printing window, text reaching column 80 must not scroll the
@@ -245,7 +250,7 @@ void DoorNewLine(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
     if (s.LocalOnly == 0) SendToCaller(s.CrLf);
-    if (s.LocalScreen == -1) LocalWrite("\r\n");
+    if (LocalTextShown()) LocalWrite("\r\n");
     if (++s.CurRow > 23) {
       s.CurRow = 23;
       if (s.Answer != "\r" && s.LocalOnly == 0) SendToCaller(s.CrLf);

@@ -1,6 +1,5 @@
 // The framework's module-level state, the program wrapper, pauses and the
 // small local-screen helpers every framework module uses.
-#include <poll.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "RunTimeError.h"
+#include "Wait.h"
 
 namespace glintra {
 
@@ -67,11 +67,10 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
   try {
     try {
       if (parsed.Outcome == OptionsOutcome::Usage) {
-        const std::string text = "glintdoor: " + parsed.Error + "\n" + DoorUsageText();
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
+        SayCommandLineFailure(parsed.Error, 2, true);
         StartFailure(2, 1, kExitCommandLine);  // Syntax Error in line 1
       }
+      EnterGallery();
       InstallHangupSignals();
       IgnoreFileSizeSignal();
       app();
@@ -89,6 +88,11 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
   }
   RenderConsole();
   Runtime().TheConsole.reset();
+  if (!Runtime().StderrAfterConsole.empty()) {
+    std::fwrite(Runtime().StderrAfterConsole.data(), 1, Runtime().StderrAfterConsole.size(),
+                stderr);
+    std::fflush(stderr);
+  }
   if (Runtime().TheLine && Runtime().PortOpen) {
     Runtime().TheLine->Close();
     Runtime().PortOpen = false;
@@ -99,18 +103,17 @@ int RunDoor(int argc, char** argv, const std::function<void()>& app) {
 void WaitSeconds(int seconds) {
   if (seconds <= 0) return;
   Clock& clock = DoorClock();
-  RenderConsole();
   const uint32_t target = clock.Ticks() + static_cast<uint32_t>(seconds * kTicksPerSecond);
-  for (;;) {
+  for (bool first = true;; first = false) {
+    // What the caller has not been sent yet goes on during the pause.
+    WaitSet wait(clock);
+    FlushCallerLine(wait);
+    if (first) RenderConsole();
     const uint32_t now = clock.Ticks();
     if (static_cast<int32_t>(target - now) <= 0) return;
     // The next tick falls at most 55 ms after the current one.
-    const int64_t msLeft = static_cast<int64_t>(target - now) * 10000 / 182 + 1;
-    // Output the caller has not taken yet goes on during the pause.
-    const int out = PendingOutputFd();
-    pollfd room{out, POLLOUT, 0};
-    clock.Poll(out >= 0 ? &room : nullptr, out >= 0 ? 1 : 0, static_cast<int>(msLeft));
-    if (out >= 0) Runtime().TheLine->DrainOutput();
+    wait.Within(static_cast<int64_t>(target - now) * 10000 / 182 + 1);
+    wait.Block();
   }
 }
 

@@ -1,11 +1,13 @@
 // Start-up of a visit: the command line, the configuration file, the drop
 // file the BBS wrote, the status line, and the line to the caller.
-#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "Door.h"
 #include "DoorOutputInternal.h"
@@ -14,6 +16,7 @@
 #include "DropFiles.h"
 #include "Font8x8.h"
 #include "RunTimeError.h"
+#include "Wait.h"
 
 namespace glintra {
 
@@ -151,8 +154,33 @@ void SetUpLocalSession() {
   s.ColorMode = -1;
 }
 
+// Why a file the door looked for is not there to be read.
+std::string WhyNotThere(const std::string& path) {
+  struct stat st {};
+  if (stat(ResolveDosPath(path).c_str(), &st) != 0) return std::strerror(errno);
+  return S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+}
+
+// What a descriptor the BBS handed over is, for the sysop's error line.
+std::string DescriptorKind(int fd) {
+  struct stat st {};
+  if (!IsOpenDescriptor(fd) || fstat(fd, &st) != 0) return "not open";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISCHR(st.st_mode)) return isatty(fd) ? "a terminal" : "a device that is no terminal";
+  return "no socket or terminal";
+}
+
+std::string DescriptorText(int fd) {
+  return "descriptor " + std::to_string(fd) + " is " + DescriptorKind(fd);
+}
+
 [[noreturn]] void NoConfigurationFile() {
   auto& rt = Runtime();
+  SayFailure("no configuration file: the command line names none, and no --dropfile",
+             kErrBadFileName);
   rt.Local.Clear(0x07);
   Bell();
   BigBanner(rt.Local, "ERROR!", "#", 8, 20, 0xCF);
@@ -163,6 +191,9 @@ void SetUpLocalSession() {
 }
 
 [[noreturn]] void UnknownDropFile() {
+  SayFailure("cannot tell the format of the drop file " + Session().DropFilePath +
+                 ": its name is none the door knows",
+             kErrBadFileName);
   Bell();
   LocalLine("");
   LocalLine("Configuration error!  You must specify the path to one of the following:");
@@ -172,12 +203,17 @@ void SetUpLocalSession() {
   StartFailure(kErrBadFileName, kLineUnknownDropFile, kExitConfiguration);
 }
 
-[[noreturn]] void DropFileNotFound(int lineCode) {
+[[noreturn]] void DropFileNotFound(const DropFileMissing& missing) {
+  SayFailure("cannot open the drop file " + missing.Path + ": " + WhyNotThere(missing.Path), 53);
   ShowSystemFileError();
-  ErrorReport(53, lineCode);
+  ErrorReport(53, missing.LineCode);
 }
 
-[[noreturn]] void PcboardSysUnreadable() {
+[[noreturn]] void PcboardSysUnreadable(const std::string& path) {
+  SayFailure(
+      "cannot read the drop file " + path + ": " +
+          (DosFileExists(path) ? "it is shorter than its 128-byte record" : WhyNotThere(path)),
+      kErrInputPastEnd);
   Bell();
   LocalWrite("Error reading PCBOARD.SYS");
   WaitSecondsOrKey(4);
@@ -207,22 +243,42 @@ void ReadConfigurationFile() {
   }
 }
 
+// The configuration file, with what went wrong said to the sysop.
+void ReadTheConfigurationFile() {
+  const std::string& path = Session().CommandLine;
+  try {
+    ReadConfigurationFile();
+  } catch (const RunTimeError& e) {
+    const std::string why =
+        e.Number() == kErrInputPastEnd ? "it has fewer than 4 lines" : ReasonAbout(e, path);
+    SayFailure("cannot read the configuration file " + path + ": " + why, e.Number());
+    throw;
+  }
+}
+
 void ReadTheDropFile() {
   auto& s = Session();
   if (DropFileKindForPath(UpperCase(s.DropFilePath)) == 0) UnknownDropFile();
   try {
     ReadDropFile(s, DoorClock().Now());
   } catch (const DropFileMissing& missing) {
-    DropFileNotFound(missing.LineCode);
-  } catch (const SilentEnd&) {
+    DropFileNotFound(missing);
+  } catch (const SilentEnd& end) {
     // PCBOARD.SYS without a connect speed: nothing shown, as ever, but the
     // sysop finds the line in the log.
+    SayFailure("damaged drop file " + end.Path + ": it gives no connect speed", kErrTypeMismatch);
     StartFailure(kErrTypeMismatch, kLinePcboardSys, kExitDropFile);
-  } catch (const PcboardSysTooShort&) {
-    PcboardSysUnreadable();
+  } catch (const PcboardSysTooShort& tooShort) {
+    PcboardSysUnreadable(tooShort.Path);
   } catch (const DamagedDropFile& damaged) {
+    SayFailure("damaged drop file " + damaged.Path + ": " + damaged.Why, damaged.ErrorNumber);
     ShowSystemFileError();
     StartFailure(damaged.ErrorNumber, damaged.LineCode, kExitDropFile);
+  } catch (const RunTimeError& e) {
+    SayFailure(
+        "cannot read the drop file " + s.DropFilePath + ": " + ReasonAbout(e, s.DropFilePath),
+        e.Number());
+    throw;
   }
 }
 
@@ -261,12 +317,44 @@ void ApplyDropFileDefaults(bool haveConfig) {
 
 void FinishLine() { SetUpCallerLine(std::move(Runtime().TheLine)); }
 
+std::unique_ptr<Line> OpenComPort(int port, int irq) {
+  try {
+    return OpenSerialLine(port, irq);
+  } catch (const RunTimeError& e) {
+    SayFailure("cannot open the serial line of COM" + std::to_string(port) + ": " + e.what(),
+               e.Number());
+    throw;
+  }
+}
+
+// "comm type 1 needs a terminal device, and handle 5 is a regular file".
+[[noreturn]] void UselessDoor32Handle(const std::string& after = "") {
+  const auto& s = Session();
+  const char* needs = s.Door32CommType == 1 ? "a terminal device" : "a socket";
+  SayFailure("damaged drop file " + s.DropFilePath + ": comm type " +
+                 std::to_string(s.Door32CommType) + " needs " + needs + ", and handle " +
+                 std::to_string(s.Door32Handle) + " is " + DescriptorKind(s.Door32Handle) + after,
+             kErrBadFileNumber);
+  StartFailure(kErrBadFileNumber, kLineDoor32Sys, kExitDropFile);
+}
+
+int ConnectToTheCaller(int port) {
+  try {
+    return ConnectLoopback(port);
+  } catch (const RunTimeError& e) {
+    SayFailure("cannot connect to the caller (--connect " + std::to_string(port) + "): " + e.what(),
+               e.Number());
+    throw;
+  }
+}
+
 // The caller on a socket (--socket, --connect, DOOR32.SYS comm type 2) or
 // on the serial device DOOR32.SYS comm type 1 hands over. A DOOR32.SYS whose
-// handle is of no use falls back to the standard streams when the door was
+// handle is not open falls back to the standard streams when the door was
 // told to use them (a BBS that writes -1 there, or leaves the comm type at
-// 2, for a door on its standard streams); otherwise it is a damaged drop
-// file. Returns false when none of these applies.
+// 2, for a door on its standard streams); otherwise, and for a serial
+// handle that is open but no terminal device, it is a damaged drop file.
+// Returns false when none of these applies.
 bool OpenSocketOrDescriptorLine() {
   auto& s = Session();
   auto& rt = Runtime();
@@ -276,14 +364,20 @@ bool OpenSocketOrDescriptorLine() {
   bool telnet = true;
   if (o.SocketFd >= 0) {
     fd = o.SocketFd;
-    if (!IsSocketDescriptor(fd))
+    if (!IsSocketDescriptor(fd)) {
+      SayFailure("--socket " + std::to_string(fd) + " names no socket: " + DescriptorText(fd),
+                 kErrBadFileNumber, false);
       StartFailure(kErrBadFileNumber, kLineCommandLine, kExitCommandLine);
+    }
   } else if (o.ConnectPort > 0) {
-    fd = ConnectLoopback(o.ConnectPort);
+    fd = ConnectToTheCaller(o.ConnectPort);
     telnet = false;
   } else if (door32 && s.Door32CommType == 2 && IsSocketDescriptor(s.Door32Handle)) {
     fd = s.Door32Handle;
   } else if (door32 && s.Door32CommType == 1 && IsOpenDescriptor(s.Door32Handle)) {
+    // A serial line is a terminal device; the cursor query must not go
+    // into a file or a pipe the BBS happened to leave open.
+    if (!isatty(s.Door32Handle)) UselessDoor32Handle();
     rt.TheLine = OpenSerialLineOnFd(s.Door32Handle);
     rt.PortOpen = true;
     rt.CallerOnStandardStreams = false;
@@ -291,7 +385,7 @@ bool OpenSocketOrDescriptorLine() {
     FinishLine();
     return true;
   } else if (door32 && s.Door32CommType != 0 && !StandardStreamsMode()) {
-    StartFailure(kErrBadFileNumber, kLineDoor32Sys, kExitDropFile);
+    UselessDoor32Handle("; neither /FD nor --dropfile puts the caller on the standard streams");
   } else {
     return false;
   }
@@ -318,7 +412,7 @@ void OpenTheLine() {
       WaitSeconds(5);
     }
   } else {
-    rt.TheLine = s.ComPort == 0 ? MakeInactiveLine() : OpenSerialLine(s.ComPort, s.Irq);
+    rt.TheLine = s.ComPort == 0 ? MakeInactiveLine() : OpenComPort(s.ComPort, s.Irq);
     rt.PortOpen = true;
     rt.LineByPortNumber = s.ComPort != 0;
     rt.CallerOnStandardStreams = false;
@@ -328,10 +422,36 @@ void OpenTheLine() {
 
 }  // namespace
 
+std::string FromStartDirectory(const std::string& path) {
+  const std::string& start = Runtime().StartDirectory;
+  if (start.empty() || path.empty() || path[0] == '/' || path[0] == '\\') return path;
+  return start + "/" + path;
+}
+
+void EnterGallery() {
+  auto& rt = Runtime();
+  auto& o = rt.Options;
+  if (o.Gallery.empty()) return;
+  if (char* here = getcwd(nullptr, 0)) {
+    rt.StartDirectory = here;
+    std::free(here);
+  }
+  if (o.HasDropFile) o.DropFile = FromStartDirectory(o.DropFile);
+  if (chdir(o.Gallery.c_str()) != 0) {
+    const int err = errno;
+    const int number = ErrorNumberFromErrno(err, err == ENOENT);
+    SayCommandLineFailure(
+        "cannot enter the gallery directory " + o.Gallery + ": " + std::strerror(err), number,
+        false);
+    StartFailure(number, kLineCommandLine, kExitCommandLine);
+  }
+}
+
 void SetUpCallerLine(std::unique_ptr<Line> line) {
   auto& rt = Runtime();
   if (rt.Options.Utf8) line = WithUtf8(std::move(line));
   WatchLine(*line);
+  if (rt.Options.Baud > 0) line->SetPace(rt.Options.Baud);
   line->SetCarrierHandler([] { HandleCarrierLoss(); });
   line->EnableCarrierEvent(true);
   rt.TheLine = std::move(line);
@@ -343,15 +463,20 @@ void WaitSecondsOrKey(int seconds) {
   const int64_t until = clock.Millis() + int64_t{seconds} * 18 * 10000 / 182;
   for (;;) {
     if (rt.TheConsole && !rt.TheConsole->ReadKey().empty()) return;
+    // What the caller has not been sent yet goes on during the pause.
+    WaitSet wait(clock);
+    FlushCallerLine(wait);
     const int64_t now = clock.Millis();
     if (now >= until) return;
     RenderConsole();
     // Asleep until a key, the end, or the moment a lone Escape counts.
-    int wait = static_cast<int>(until - now);
-    const int keyTimeout = rt.TheConsole ? rt.TheConsole->KeyTimeoutMs() : -1;
-    if (keyTimeout >= 0) wait = std::min(wait, keyTimeout);
-    pollfd fd{rt.TheConsole ? rt.TheConsole->PollFd() : -1, POLLIN, 0};
-    clock.Poll(fd.fd >= 0 ? &fd : nullptr, fd.fd >= 0 ? 1 : 0, wait);
+    wait.Until(until);
+    if (rt.TheConsole) {
+      wait.ForInput(rt.TheConsole->PollFd());
+      const int keyTimeout = rt.TheConsole->KeyTimeoutMs();
+      if (keyTimeout >= 0) wait.Within(keyTimeout);
+    }
+    wait.Block();
   }
 }
 
@@ -393,6 +518,10 @@ void StartSession() {
   s.CommandLine = given.substr(0, given.find(' '));
   // With --dropfile a first word that switches something names no file.
   if (o.HasDropFile && IsSwitchWord(s.CommandLine)) s.CommandLine.clear();
+  // Made whole only now: the scan above reads the words as they were given.
+  if (!rt.LocalCommand && !IsSwitchWord(s.CommandLine)) {
+    s.CommandLine = FromStartDirectory(s.CommandLine);
+  }
 
   rt.CallerOnStandardStreams = StandardStreamsMode();
   OpenSysopConsole(rt.CallerOnStandardStreams);
@@ -414,7 +543,7 @@ void StartSession() {
     s.CommandLine = TrimSpaces(s.CommandLine);
     const bool haveConfig = !s.CommandLine.empty();
     if (!haveConfig && !o.HasDropFile) NoConfigurationFile();
-    if (haveConfig) ReadConfigurationFile();
+    if (haveConfig) ReadTheConfigurationFile();
     if (o.HasDropFile) {
       s.DropFilePath = o.DropFile;
       // GTUSER.BBS takes port and node from the configuration file; without
@@ -442,6 +571,9 @@ void StartSession() {
   StatusLine();
   s.CurRow = std::clamp(rt.Local.CursorRow(), 1, 23);
   s.CurCol = rt.Local.CursorCol();
+  // From here on only the console shows the local screen (the sysop's chat
+  // and shell need one too): without it the text is not interpreted for it.
+  rt.FeedLocalScreen = rt.TheConsole != nullptr;
   if (s.LocalOnly == 1) return;
   OpenTheLine();
 }

@@ -115,6 +115,12 @@ void DosShell() {
   DoorPrint("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   DoorNewLine(1);
 
+  // The caller is told before the shell takes the door away: what the line
+  // holds goes now, at full speed.
+  if (rt.TheLine && !rt.CarrierGone && s.LocalOnly == 0) {
+    rt.TheLine->Hurry();
+    rt.TheLine->DeliverCarrier();
+  }
   rt.Local.SetWindow(1, ScreenModel::kRows);
   rt.Local.Clear(0x07);
   RenderConsole();

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <map>
 
 #include "Door.h"
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "Font8x8.h"
+#include "RunTimeError.h"
 
 namespace glintra {
 
@@ -41,14 +44,61 @@ bool SameFile(int a, int b) {
 }
 
 // Whether what goes to stderr would reach the caller: the BBS often hands
-// the door one connection on all three standard descriptors.
+// the door one connection on all three standard descriptors. Before the
+// line is open, the socket the caller is to be on counts too.
 bool StderrIsCallersLine() {
   const auto& rt = Runtime();
   if (rt.CallerOnStandardStreams &&
       (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return true;
   }
+  const int socket = rt.Options.SocketFd;
+  if (socket >= 0 && IsSocketDescriptor(socket) && SameFile(STDERR_FILENO, socket)) return true;
   return rt.CallerFd >= 0 && SameFile(STDERR_FILENO, rt.CallerFd);
+}
+
+void ToSyslog(const std::string& line) {
+  openlog("glintdoor", LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s", line.c_str());
+  closelog();
+}
+
+void ToStderr(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Whether stderr is the terminal the sysop's console draws on: a line
+// written there now would tear the drawn screen. A console opened as
+// /dev/tty has a device number of its own; it is stderr's terminal when
+// both are the controlling terminal.
+bool StderrIsTheConsole() {
+  const auto& rt = Runtime();
+  if (!rt.TheConsole || !isatty(STDERR_FILENO)) return false;
+  const int fd = rt.TheConsole->PollFd();
+  struct stat console {};
+  struct stat err {};
+  if (fstat(fd, &console) == 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(console.st_mode) &&
+      console.st_rdev == err.st_rdev) {
+    return true;
+  }
+  return tcgetpgrp(fd) != -1 && tcgetpgrp(STDERR_FILENO) != -1;
+}
+
+// On stderr at once, or once the console has given the terminal back.
+void ToStderrNowOrAfterConsole(const std::string& text) {
+  if (StderrIsTheConsole()) {
+    Runtime().StderrAfterConsole += text;
+  } else {
+    ToStderr(text);
+  }
+}
+
+std::string CurrentDirectory() {
+  char* here = getcwd(nullptr, 0);
+  const std::string path = here != nullptr ? here : ".";
+  std::free(here);
+  return path;
 }
 
 std::string ErrorLogLine(int errCode, int lineCode) {
@@ -58,6 +108,26 @@ std::string ErrorLogLine(int errCode, int lineCode) {
 
 bool StartUpLineCode(int lineCode) {
   return lineCode >= 10 && lineCode <= 70 && lineCode % 10 == 0;
+}
+
+// What went wrong, for the sysop's line: ErrorReport is called from the
+// traps' handlers, so the error being handled still says which file and
+// why.
+std::string HandledErrorText(int errCode) {
+  std::string reason;
+  if (const std::exception_ptr handled = std::current_exception()) {
+    try {
+      std::rethrow_exception(handled);
+    } catch (const RunTimeError& e) {
+      reason = e.what();
+      if (reason.rfind("run-time error ", 0) == 0) reason.clear();  // no more than the number
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+      return ErrorMessage(errCode) + " (" + e.what() + ")";
+    } catch (...) {
+    }
+  }
+  return reason.empty() ? ErrorMessage(errCode) : reason;
 }
 
 }  // namespace
@@ -79,19 +149,57 @@ void AppendErrorLog(const std::string& line) {
   }
   // A gallery the door may not write in: the line still reaches the sysop,
   // through syslog, and on stderr unless that is the caller's connection.
-  openlog("glintdoor", LOG_PID, LOG_USER);
-  syslog(LOG_ERR, "%s", line.c_str());
-  closelog();
-  if (!StderrIsCallersLine()) {
-    const std::string text = "glintdoor: " + line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+  ToSyslog(line);
+  if (!StderrIsCallersLine()) ToStderrNowOrAfterConsole("glintdoor: " + line + "\n");
+}
+
+// The reason a RunTimeError gives about the file at path: its text without
+// the name of that file in front.
+std::string ReasonAbout(const RunTimeError& error, const std::string& path) {
+  const std::string text = error.what();
+  for (const std::string& name : {path, ResolveDosPath(path)}) {
+    if (text.rfind(name + ": ", 0) == 0) return text.substr(name.size() + 2);
   }
+  return text;
+}
+
+bool InAGallery() { return access(ResolveDosPath(kGalleryListFile).c_str(), F_OK) == 0; }
+
+void SayFailure(const std::string& what, int errCode, bool galleryNote) {
+  auto& rt = Runtime();
+  if (rt.FailureSaid) return;
+  rt.FailureSaid = true;
+  const std::string line = what + " (error " + std::to_string(errCode) + ")";
+  std::string note;
+  if (galleryNote && !InAGallery()) {
+    note = "the current directory " + CurrentDirectory() + " holds no gallery (no " +
+           kGalleryListFile + "): " +
+           (rt.Options.Gallery.empty() ? "start the door in the gallery or give --gallery DIR"
+                                       : "is --gallery right?");
+  }
+  ToSyslog(line);
+  if (!note.empty()) ToSyslog(note);
+  if (StderrIsCallersLine()) return;
+  ToStderrNowOrAfterConsole("glintdoor: " + line + "\n" +
+                            (note.empty() ? "" : "glintdoor: " + note + "\n"));
+}
+
+void SayCommandLineFailure(const std::string& what, int errCode, bool withUsage) {
+  auto& rt = Runtime();
+  if (rt.FailureSaid) return;
+  rt.FailureSaid = true;
+  const std::string line = what + " (error " + std::to_string(errCode) + ")";
+  ToSyslog(line);
+  ToStderr("glintdoor: " + line + "\n" + (withUsage ? DoorUsageText() : ""));
 }
 
 void StartFailure(int errCode, int lineCode, int exitCode) {
   auto& rt = Runtime();
-  AppendErrorLog(ErrorLogLine(errCode, lineCode));
+  // A mistyped option at a shell leaves no file behind: a bad command line
+  // is logged only in a gallery.
+  if (exitCode != kExitCommandLine || InAGallery()) {
+    AppendErrorLog(ErrorLogLine(errCode, lineCode));
+  }
   if (rt.TheLine && rt.PortOpen) {
     rt.TheLine->Close();
     rt.PortOpen = false;
@@ -106,6 +214,9 @@ void ErrorReport(int errCode, int lineCode) {
     s.LocalOnly = 1;
     s.LocalScreen = -1;
   }
+  SayFailure(
+      "run-time error at line " + std::to_string(lineCode) + ": " + HandledErrorText(errCode),
+      errCode);
   const std::string message = ErrorMessage(errCode);
   rt.Local.SetWindow(1, 25);
   rt.Local.Clear(0x07);

@@ -1,9 +1,12 @@
-// The door's watches while output to the caller waits: a caller whose
-// terminal stopped taking bytes must not keep the node past the time or
-// inactivity limit. The line runs the watch at every slice of a send that
-// waits for room; the line itself watches the carrier and the stall.
+// The door's side of the caller's line while output waits: the line holds
+// what the door sends until the door flushes it, which every wait of the
+// door does first (FlushCallerLine); a caller whose terminal stopped taking
+// bytes must not keep the node past the time or inactivity limit, so the
+// line runs the watch at every slice of a send that waits for room; the
+// line itself watches the carrier and the stall.
 #include "Door.h"
 #include "DoorOutputInternal.h"
+#include "Wait.h"
 
 namespace glintra {
 
@@ -19,15 +22,18 @@ void WatchWhileSending() {
 void WatchLine(Line& line) {
   line.SetClock(&DoorClock());
   line.SetSendWatch(WatchWhileSending);
+  line.HoldOutput();
 }
 
-int PendingOutputFd() {
+void FlushCallerLine(WaitSet& wait) {
   auto& s = Session();
   auto& rt = Runtime();
-  if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone || !rt.TheLine->OutputPending()) {
-    return -1;
-  }
-  return rt.TheLine->OutputFd();
+  if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return;
+  Line& line = *rt.TheLine;
+  line.DrainOutput();
+  // Output the caller has not taken yet goes on while the door waits.
+  wait.ForRoom(line.OutputFd());
+  wait.Until(line.OutputDueMs());
 }
 
 }  // namespace glintra

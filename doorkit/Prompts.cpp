@@ -8,6 +8,7 @@
 #include "DoorOutputInternal.h"
 #include "DosFile.h"
 #include "DropFileRules.h"
+#include "ScreenFile.h"
 #include "ScreenPages.h"
 
 namespace glintra {
@@ -77,13 +78,15 @@ void ShowTextFile(std::string& file) {
     return;
   }
   DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  const std::vector<std::string> lines = ScreenFileLines(ReadWholeFile(file));
+  const std::string content = ReadWholeFile(file);
+  const std::vector<std::string> lines = ScreenFileLines(content);
 
   if (IsAnimation(lines)) {
-    std::string joined;
-    for (const auto& line : lines) joined += line;
-    if (s.LocalScreen == -1) LocalWrite(joined + "\r\n");
-    if (s.LocalOnly == 0) SendToCaller(joined + std::string(1, '\0'));
+    // A screen that moves the cursor goes out as the file's own bytes, line
+    // ends included: its frames are drawn relative to where each line ended.
+    const std::string_view art(content.data(), ScreenFileLength(content));
+    if (LocalTextShown()) LocalWrite(art);
+    if (s.LocalOnly == 0) SendToCaller(std::string(art) + std::string(1, '\0'));
     // The row is the line count even past 23: the prompt that follows then
     // takes row 23 instead of scrolling the animation's last frame away.
     s.CurRow = static_cast<int>(std::min<size_t>(lines.size(), 10000));
@@ -92,10 +95,8 @@ void ShowTextFile(std::string& file) {
 
   int page = 1;
   for (const auto& line : lines) {
-    if (s.LocalScreen == -1) {
-      rt.Local.SetAttr(0x0F);
-      LocalWrite(line + "\r\n");
-    }
+    if (s.LocalScreen == -1) rt.Local.SetAttr(0x0F);
+    if (LocalTextShown()) LocalWrite(line + "\r\n");
     if (s.LocalOnly == 0) SendToCaller(line + std::string(1, '\0') + s.CrLf);
     s.CurRow = std::min(s.CurRow + 1, 23);
     s.CurCol = 1;

@@ -1,6 +1,7 @@
 // Any bytes as every kind of drop file: each reader fills the session or
-// stops the way readers stop (the header's exceptions, a run-time error),
-// and what it read goes back through its writer without a fault.
+// stops the way readers stop (the header's exceptions, a run-time error,
+// never the door's internal fault 5), a text drop file that reads names a
+// caller, and what it read goes back through its writer without a fault.
 //
 // The text kinds all read the input itself. For the PCBOARD.SYS family the
 // low two bits of the first byte pick which of its four files the input
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "DropFileRules.h"
 #include "DropFiles.h"
 #include "RunTimeError.h"
 
@@ -98,6 +100,11 @@ void ReadAndWrite(const std::string& path) {
   s.DropFilePath = path;
   try {
     glintra::ReadDropFile(s, glintra::DateTime{1996, 3, 15, 10, 10, 0});
+    // The binary PCBoard family aside, a drop file that reads names a caller.
+    const bool pcboardFamily = s.DropFileKind == 1 || s.DropFileKind == 2;
+    if (!pcboardFamily && !glintra::dropfiles::CallerNameFault(s.UserName).empty()) {
+      __builtin_trap();
+    }
     s.TimeLeft = s.TimeLeftAtStart;
     glintra::WriteDropFile(s, glintra::DateTime{1996, 3, 15, 10, 40, 0});
   } catch (const glintra::DropFileMissing&) {
@@ -106,7 +113,8 @@ void ReadAndWrite(const std::string& path) {
   } catch (const glintra::DamagedDropFile&) {
   } catch (const glintra::UnknownDropFileKind&) {
     __builtin_trap();  // every name used here has a reader and a writer rule
-  } catch (const glintra::RunTimeError&) {
+  } catch (const glintra::RunTimeError& e) {
+    if (e.Number() == 5) __builtin_trap();  // the door's own fault, never the file's
   }
 }
 
@@ -130,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const char* name :
-       {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT", "GTUSER.BBS", "TRIBBS.SYS"}) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "SFDOORS.DAT", "GTUSER.BBS",
+                           "TRIBBS.SYS", "DOOR32.SYS"}) {
     Put(PathOf(name), bytes);
     ReadAndWrite(PathOf(name));
   }

@@ -34,6 +34,7 @@ struct Entry {
   std::string OnDisk;    // the path found on disk, "" when missing
   bool Unreadable = false;
   std::string Error;
+  std::string Kind;  // what is there in place of the file, when it is not one
   size_t Bytes = 0;
   size_t Lines = 0;
   int Pages = 0;
@@ -48,10 +49,12 @@ struct ReadResult {
   int ErrorNumber = 0;
 };
 
+// Only a regular file is opened and read: a FIFO or a device in a file's
+// place is never waited on nor read without end.
 ReadResult ReadFile(std::string_view path) {
   ReadResult result;
   try {
-    result.Content = ReadWholeFile(path);
+    result.Content = ReadRegularFile(path);
   } catch (const RunTimeError& e) {
     result.ErrorNumber = e.Number();
   }
@@ -127,7 +130,20 @@ class Report {
 
 // The names of record 1, packed as the door packs them (blank slots closed
 // up); nullopt when the list cannot be used at all.
+// " is a FIFO, not a regular file" for a path that is there as something
+// else; "" when it is a regular file or is not there.
+std::string NotAFile(std::string_view path) {
+  const std::string kind = SpecialFileKind(path);
+  return kind.empty() ? kind : " is " + kind + ", not a regular file";
+}
+
+const char* const kRunAsTheBbs = " (run the check as the user the BBS runs the door as)";
+
 std::optional<std::vector<std::string>> ReadList(Report& report) {
+  if (const std::string other = NotAFile("ANSIINFO.DAT"); !other.empty()) {
+    report.Fail("ANSIINFO.DAT" + other + ": the door cannot use it as its list");
+    return std::nullopt;
+  }
   if (!DosFileExists("ANSIINFO.DAT")) {
     report.Fail(
         "ANSIINFO.DAT is missing: make the list with glintmak in this directory "
@@ -149,8 +165,9 @@ std::optional<std::vector<std::string>> ReadList(Report& report) {
                 "(save it once with glintmak to make them agree)");
   }
   std::vector<std::string> names;
-  if (bytes.size() < kListRecordLength) return names;
-  for (size_t offset = 0; offset < kListRecordLength; offset += kListNameLength) {
+  // The door reads only a whole first record: a shorter file lists nothing.
+  for (size_t offset = 0; bytes.size() >= kListRecordLength && offset < kListRecordLength;
+       offset += kListNameLength) {
     std::string name = TrimBlanks(std::string_view(bytes).substr(offset, kListNameLength));
     if (!name.empty()) names.push_back(std::move(name));
   }
@@ -163,6 +180,7 @@ Entry CheckEntry(int number, const std::string& name) {
   entry.Number = number;
   entry.Name = name;
   entry.FileName = name + ".ANS";
+  entry.Kind = SpecialFileKind(entry.FileName);
   if (!DosFileExists(entry.FileName)) return entry;
   entry.OnDisk = ResolveDosPath(entry.FileName);
   ReadResult screen = ReadFile(entry.FileName);
@@ -197,8 +215,9 @@ void WarnAboutEntries(Report& report, const std::vector<Entry>& entries) {
                   std::to_string(e.Number) + ")");
     }
     if (e.OnDisk.empty()) {
-      report.Fail(Shown(e.FileName) + " (entry " + std::to_string(e.Number) +
-                  ") is missing: callers see \"File not found!\"");
+      report.Fail(Shown(e.FileName) + " (entry " + std::to_string(e.Number) + ") is " +
+                  (e.Kind.empty() ? std::string("missing") : e.Kind + ", not a regular file") +
+                  ": callers see \"File not found!\"");
       continue;
     }
     if (e.Unreadable) {
@@ -251,8 +270,46 @@ void PrintEntries(std::ostream& out, const std::vector<Entry>& entries) {
 }
 
 // SETUP.DAT's first line and the PLAYERS.DAT it points to.
+// Where the door writes: PLAYERS.DAT (or its directory, to make it) and
+// PORTIVA.ERR (or the gallery, to make it). The user running the check is
+// most likely not the one the BBS runs the door as, so these are warnings
+// with a hint.
+void CheckPlayersWritable(Report& report, const std::string& dataDir,
+                          const std::string& playersPath, bool exists) {
+  const std::string user = "user " + EffectiveUserName();
+  if (exists) {
+    if (!MayWrite(playersPath)) {
+      report.Warn(user + " may not write " + Shown(playersPath) +
+                  ": the door stops with error 70 when a caller leaves the viewer" + kRunAsTheBbs);
+    }
+    return;
+  }
+  if (!MayWrite(dataDir.empty() ? "." : dataDir)) {
+    report.Warn(user + " may not make PLAYERS.DAT in " +
+                (dataDir.empty() ? std::string("this directory") : "\"" + Shown(dataDir) + "\"") +
+                ": the door stops at V with error 70" + kRunAsTheBbs);
+  }
+}
+
+void CheckErrorLogWritable(Report& report) {
+  const std::string user = "user " + EffectiveUserName();
+  if (DosEntryExists("PORTIVA.ERR")) {
+    if (!MayWrite("PORTIVA.ERR")) {
+      report.Warn(user + " may not write PORTIVA.ERR: the door's error reports go to syslog" +
+                  kRunAsTheBbs);
+    }
+  } else if (!MayWrite(".")) {
+    report.Warn(user + " may not make PORTIVA.ERR in this directory: the door's error reports " +
+                "go to syslog" + kRunAsTheBbs);
+  }
+}
+
 void CheckDataFiles(Report& report) {
   std::ostream& out = report.Out();
+  if (const std::string other = NotAFile("SETUP.DAT"); !other.empty()) {
+    report.Fail("SETUP.DAT" + other + ": the door cannot read it");
+    return;
+  }
   if (!DosFileExists("SETUP.DAT")) {
     report.Fail("SETUP.DAT is missing: the door stops at start with error 53");
     return;
@@ -278,10 +335,16 @@ void CheckDataFiles(Report& report) {
   out << "SETUP.DAT     PLAYERS.DAT is "
       << (dataDir.empty() ? std::string("in this directory") : "\"" + Shown(playersPath) + "\"")
       << "\n";
+  if (const std::string other = NotAFile(playersPath); !other.empty()) {
+    report.Fail("PLAYERS.DAT \"" + Shown(playersPath) + "\"" + other +
+                ": the door stops with error 57");
+    return;
+  }
   if (!DosFileExists(playersPath)) {
     ReadResult probe = ReadFile(playersPath);
     if (probe.ErrorNumber == 53) {
       out << "PLAYERS.DAT   none yet (the door makes it at the first caller's visit)\n";
+      CheckPlayersWritable(report, dataDir, playersPath, false);
     } else {
       report.Fail("PLAYERS.DAT \"" + Shown(playersPath) +
                   "\" cannot be made: " + ErrorText(probe.ErrorNumber));
@@ -294,7 +357,9 @@ void CheckDataFiles(Report& report) {
     return;
   }
   const size_t size = players.Content->size();
-  out << "PLAYERS.DAT   " << size / kPlayerRecordLength << " callers\n";
+  const size_t callers = size / kPlayerRecordLength;
+  out << "PLAYERS.DAT   " << callers << (callers == 1 ? " caller\n" : " callers\n");
+  CheckPlayersWritable(report, dataDir, playersPath, true);
   if (size % kPlayerRecordLength != 0) {
     report.Fail("PLAYERS.DAT is damaged: " + std::to_string(size) +
                 " bytes, not whole records of 43 (" + std::to_string(size % kPlayerRecordLength) +
@@ -303,6 +368,10 @@ void CheckDataFiles(Report& report) {
 }
 
 void CheckSysopMessage(Report& report) {
+  if (const std::string other = NotAFile("SYSOPMES.DOC"); !other.empty()) {
+    report.Warn("SYSOPMES.DOC" + other + ": main menu M shows callers \"File not found!\"");
+    return;
+  }
   if (!DosFileExists("SYSOPMES.DOC")) {
     report.Warn("SYSOPMES.DOC is missing: main menu M shows callers \"File not found!\"");
     return;
@@ -404,6 +473,7 @@ int CheckGallery(std::ostream& out) {
   }
   CheckDataFiles(report);
   CheckSysopMessage(report);
+  CheckErrorLogWritable(report);
   for (const std::string& warning : report.Warnings()) out << "warning: " << warning << "\n";
   const size_t missing = static_cast<size_t>(std::count_if(
       entries.begin(), entries.end(), [](const Entry& e) { return e.OnDisk.empty(); }));

@@ -19,17 +19,29 @@ constexpr int kSavingWindow = 10;
 constexpr uint8_t kSavingFrame = 0x6E, kSavingText = 0x6F;
 constexpr int kSavePauseMs = 1000;
 
+}  // namespace
+
+NameList NamesOfListFile(std::string_view fileBytes) {
+  NameList names;
+  names.fill(kBlankName);
+  // Every whole record read in turn, as the form reads them, leaves the last.
+  const size_t records = fileBytes.size() / kRecordLength;
+  if (records == 0) return names;
+  const std::string_view last = fileBytes.substr((records - 1) * kRecordLength, kRecordLength);
+  for (int i = 0; i < kNameCount; ++i) {
+    names[i] = std::string(last.substr(static_cast<size_t>(i) * kNameLength, kNameLength));
+  }
+  return names;
+}
+
 void ReadListFile() {
   RecordFile file(ResolveDosPath(kListFileName), kRecordLength);
-  int64_t records = file.RecordCount();
-  // Every whole record is read in turn, so a longer file shows its last one.
-  for (int64_t n = 1; n <= records; ++n) {
-    std::string record = file.Read(n);
-    record.resize(kRecordLength, ' ');
-    for (int i = 0; i < kNameCount; ++i)
-      ScreenNames[i] = record.substr(i * kNameLength, kNameLength);
-  }
+  // The last whole record is the one every record read in turn leaves.
+  const int64_t records = file.RecordCount();
+  ScreenNames = NamesOfListFile(records > 0 ? file.Read(records) : std::string());
 }
+
+namespace {
 
 std::string BuildRecord() {
   std::string record;
@@ -41,23 +53,31 @@ std::string BuildRecord() {
   return record;
 }
 
+}  // namespace
+
 // Record 1 is the new list; whatever the file holds after it stays. The
 // file is written whole to a temporary file beside it and renamed over it
 // (ReplaceFile), so a full disk or a size limit leaves the old list as it
 // was, byte for byte, and the file keeps its permissions. The list is first
 // opened for writing where it is, as before: a write-protected file is
 // refused (70) rather than replaced, and a directory in its place is 75.
+// Only a regular file has bytes after the list: a device in its place (a
+// link to /dev/null) is never read, and ReplaceFile writes to it as it is.
 void WriteListFile() {
   const std::string path = ResolveDosPath(kListFileName);
   std::string content = BuildRecord();
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     RecordFile check(path, kRecordLength);
-    std::string old = ReadWholeFile(path);
-    if (old.size() > kRecordLength) content += old.substr(kRecordLength);
+    if (S_ISREG(st.st_mode)) {
+      std::string old = ReadRegularFile(path);
+      if (old.size() > kRecordLength) content += old.substr(kRecordLength);
+    }
   }
   ReplaceFile(path, content);
 }
+
+namespace {
 
 void ShowSavingBox() {
   WinOpen(23, 10, 57, 14, kWinSingle | kWinShadow | kWinShadowKeep | kWinExpand, kSavingFrame,

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "KitTerminal.h"
 
@@ -37,5 +38,15 @@ void ShowHelp();
 void LoadNames();
 void CompactNames();
 void SaveNames();
+
+// The list file's own steps, which LoadNames and SaveNames run through the
+// error trap and the command line runs as they are (RunTimeError on failure).
+// ScreenNames from ANSIINFO.DAT, created empty when missing.
+void ReadListFile();
+// ScreenNames as record 1 of ANSIINFO.DAT, every byte after it kept.
+void WriteListFile();
+// The names the bytes of a list file give: its last whole record, blank
+// entries when it has none.
+NameList NamesOfListFile(std::string_view fileBytes);
 
 }  // namespace glintra

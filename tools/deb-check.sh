@@ -1,7 +1,9 @@
 #!/bin/sh
 # make test's look at the Debian package: make deb, then the package must
-# hold both programs, the man pages, the docs and the example gallery, name
-# its library dependencies, and pass lintian without errors or warnings.
+# hold both programs, the man pages, the docs (README compressed, the
+# copyright file saying what LICENSE says, the changelog from NEWS.md) and
+# every example (the scripts executable), name its library dependencies
+# (ncursesw, libarchive), and pass lintian without errors or warnings.
 set -e
 cd "$(dirname "$0")/.."
 sh tools/deb.sh >build-deb.log 2>&1 || { tail -n 40 build-deb.log; exit 1; }
@@ -9,13 +11,29 @@ deb=$(sed -n 's/^deb: //p' build-deb.log)
 rm -f build-deb.log
 fail=0
 contents=$(dpkg-deb -c "$deb")
+doc=usr/share/doc/glintra
+examples=$( (cd examples && find . -type f) | sed "s|^\./|$doc/examples/|")
 for f in usr/bin/glintdoor usr/bin/glintmak usr/share/man/man1/glintdoor.1.gz \
   usr/share/man/man1/glintmak.1.gz usr/share/man/man5/glintra.5.gz \
-  usr/share/doc/glintra/README.md usr/share/doc/glintra/copyright \
-  usr/share/doc/glintra/changelog.gz usr/share/doc/glintra/examples/gallery/ANSIINFO.DAT; do
+  $doc/README.md.gz $doc/copyright $doc/changelog.gz $doc/examples/gallery/ANSIINFO.DAT \
+  $examples; do
   printf '%s\n' "$contents" | grep -q " \./$f\$" || { echo "deb-check: $deb lacks $f"; fail=1; }
 done
-for lib in libncursesw6 libtelnet2; do
+# The scripts among the examples stay executable, the rest plain files.
+printf '%s\n' "$contents" | grep -q "^-rwxr-xr-x .* \./$doc/examples/talisman/glintra\.sh\$" ||
+  { echo "deb-check: examples/talisman/glintra.sh is not executable in $deb"; fail=1; }
+# The copyright file says what LICENSE says; the changelog's first entry is
+# this version.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch"
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qx "Copyright: $holder" "$scratch/$doc/copyright" && grep -qx 'License: Expat' "$scratch/$doc/copyright" ||
+  { echo "deb-check: the copyright file does not say what LICENSE says"; fail=1; }
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$scratch/$doc/changelog.gz" | head -n 1 | grep -q "^glintra ($version) " ||
+  { echo "deb-check: the changelog does not begin with $version"; fail=1; }
+for lib in libncursesw6 libarchive13 libtelnet2; do
   dpkg-deb -f "$deb" Depends | grep -q "$lib" ||
     { echo "deb-check: Depends lacks $lib: $(dpkg-deb -f "$deb" Depends)"; fail=1; }
 done

@@ -2,7 +2,8 @@
 # make deb: glintra_VERSION_ARCH.deb in the top directory, built with
 # dpkg-deb from an install tree: a Release build with Debian's hardening
 # flags in build-deb/, installed under /usr with the programs stripped, the
-# man pages compressed, the copyright and changelog Debian asks for, and the
+# man pages and larger documents compressed, the copyright file (from
+# LICENSE) and changelog (from NEWS.md) Debian asks for, and the
 # shared-library dependencies computed by dpkg-shlibdeps.
 set -e
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,22 +31,26 @@ strip --remove-section=.comment --remove-section=.note "$tree"/usr/bin/*
 
 doc="$tree/usr/share/doc/glintra"
 gzip -9n "$tree"/usr/share/man/man*/*
-date=$(git log -1 --format=%aD 2>/dev/null || date -R)
-printf 'glintra (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-  "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
-cat >"$doc/copyright" <<COPYRIGHT
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: Glintra
-
-Files: *
-Copyright: 2026 the Glintra developers
-License: other
- Glintra is distributed by its developers; the terms of use are those of
- the repository it was built from.
-COPYRIGHT
+# The copyright file says what LICENSE says, in Debian's form: the licence
+# text after its copyright line, each line indented, blank lines as " .".
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+[ -n "$holder" ] || { echo "deb: no copyright line in LICENSE" >&2; exit 1; }
+{
+  printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
+  printf 'Upstream-Name: Glintra\n\nFiles: *\nCopyright: %s\nLicense: Expat\n' "$holder"
+  sed '1,/^Copyright (c) /d' LICENSE | sed '/./,$!d' | sed 's/^$/./; s/^/ /'
+} >"$doc/copyright"
+rm -f "$doc/LICENSE"
+# The changelog, one entry per numbered section of NEWS.md, newest first;
+# its first entry must be this version's.
+sh tools/news-changelog.sh NEWS.md "$version" "$maintainer" | gzip -9n >"$doc/changelog.gz"
+# Debian policy 12.3: documents larger than 4 kB go compressed. The
+# examples stay as they are, for the sysop to copy.
+find "$doc" -maxdepth 1 -type f -size +4k ! -name copyright ! -name '*.gz' -exec gzip -9n {} +
 find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -type f -exec chmod 0644 {} +
 chmod 0755 "$tree"/usr/bin/*
+find "$doc/examples" -type f -name '*.sh' -exec chmod 0755 {} +
 
 # dpkg-shlibdeps reads debian/control of a source package: a minimal one,
 # made in a scratch directory, is enough.

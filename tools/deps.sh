@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages a step needs, or, when not run as root, prints
-# the line that would. One set per step:
+# Prints the Debian packages a step needs on standard output, one a line,
+# whether or not they are installed; then installs the missing ones, or,
+# when not run as root, says on standard error which line would (and exits
+# 1). What it does goes to standard error, so that the list alone is on
+# standard output. One set per step:
 #   build  the two programs (make build, make demo, make install)
 #   test   the tests, the benchmarks, the fuzzers and the package check
 #          (make test, make bench)
@@ -15,6 +18,7 @@ g++
 pkg-config
 libncurses-dev
 libtelnet-dev
+libarchive-dev
 "
 TEST_PKGS="
 python3
@@ -26,6 +30,7 @@ ansilove
 clang
 libclang-rt-14-dev
 groff-base
+mandoc
 telnet
 strace
 "
@@ -44,18 +49,19 @@ case "${1:-build}" in
 esac
 missing=""
 for p in $PKGS; do
+  echo "$p"
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing:$missing"
+  echo "Installing:$missing" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq $missing
+  apt-get update -qq >&2
+  apt-get install -y -qq $missing >&2
 else
-  echo "Missing packages. Run as root:"
-  echo "  apt-get install -y$missing"
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get install -y$missing" >&2
   exit 1
 fi

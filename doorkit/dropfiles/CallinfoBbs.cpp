@@ -127,7 +127,9 @@ static_assert(std::size(kCallinfoRules) == kCallinfoLines);
 void ReadCallinfoBbs(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 4;
   CheckDropFileExists(s.DropFilePath, 20);
-  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kCallinfoLines, true);
+  size_t present = 0;
+  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kCallinfoLines, true, &present);
+  RequireCaller(s.DropFilePath, 20, present, 1, "line 1", lines[0]);
   s.Node = 1;  // lines 1 to 30 never touch it; line 35 may replace it
   ReadLinesByRules(s, lines, kCallinfoRules, kCallinfoLines, now);
   s.LocalScreen = -1;

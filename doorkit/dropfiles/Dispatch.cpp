@@ -18,7 +18,7 @@ void ReadUserinfoSession(DoorSession& s, const DateTime& now) {
     DoorSession& session;
     ~Restore() { session.DropFilePath = session.SavedDropPath; }
   } restore{s};
-  ReadDoorSys(s, now);
+  ReadDoorSysBesideUserinfo(s, now);
 }
 
 }  // namespace

@@ -41,16 +41,30 @@ void ReadDoor32Sys(DoorSession& s, const DateTime& now) {
   size_t present = 0;
   const std::vector<std::string> lines =
       ReadDropLines(s.DropFilePath, kDoor32Lines, true, &present);
+  const std::string& path = s.DropFilePath;
   const std::string& realName = lines[5];
   const std::string& alias = lines[6];
   if (present < kDoor32Lines && realName.empty() && alias.empty()) {
-    throw DamagedDropFile{kLineCode, kInputPastEnd};
+    const char* why = present == 0 ? "the file is empty"
+                      : present < 6
+                          ? "the file ends before the caller's name (lines 6 and 7)"
+                          : "the file is short, and the caller's name (lines 6 and 7) is empty";
+    throw DamagedDropFile{kLineCode, kInputPastEnd, path, why};
   }
-  if (!IsWholeNumber(lines[0]) || !IsWholeNumber(lines[1])) {
-    throw DamagedDropFile{kLineCode, kTypeMismatch};
+  if (!IsWholeNumber(lines[0])) {
+    throw DamagedDropFile{kLineCode, kTypeMismatch, path, "the comm type (line 1) is no number"};
+  }
+  if (!IsWholeNumber(lines[1])) {
+    throw DamagedDropFile{kLineCode, kTypeMismatch, path, "the handle (line 2) is no number"};
   }
   s.Door32CommType = Number16(lines[0]);
-  if (s.Door32CommType < 0 || s.Door32CommType > 2) throw DamagedDropFile{kLineCode, kTypeMismatch};
+  if (s.Door32CommType < 0 || s.Door32CommType > 2) {
+    throw DamagedDropFile{kLineCode, kTypeMismatch, path,
+                          "comm type " + lines[0] + " (line 1) is none of 0, 1 and 2"};
+  }
+  // The real name, else the alias, must name the caller.
+  RequireCaller(path, kLineCode, kDoor32Lines, 6, realName.empty() ? "line 7" : "line 6",
+                realName.empty() ? alias : realName);
   s.Door32Handle = static_cast<int>(Number32(lines[1]));
 
   s.BaudText = lines[2];

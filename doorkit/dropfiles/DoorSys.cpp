@@ -144,16 +144,25 @@ void MendTwelveHourLogon(DoorSession& s, const DateTime& now) {
   s.LogonMinute = (s.LogonMinute + kHalfDay) % 1440;
 }
 
-}  // namespace
+constexpr int kLineCode = 30;
 
-void ReadDoorSys(DoorSession& s, const DateTime& now) {
+void ReadDoorSysLines(DoorSession& s, const DateTime& now, bool needsCaller) {
   s.DropFileKind = 3;
-  CheckDropFileExists(s.DropFilePath, 30);
+  CheckDropFileExists(s.DropFilePath, kLineCode);
   size_t present = 0;
   std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kDoorSysLines, true, &present);
+  if (needsCaller) RequireCaller(s.DropFilePath, kLineCode, present, 10, "line 10", lines[9]);
   s.DoorSysLinesRead = static_cast<int>(present);
   ReadLinesByRules(s, lines, kDoorSysRules, kDoorSysLines, now);
   if (!lines[43].empty()) MendTwelveHourLogon(s, now);
+}
+
+}  // namespace
+
+void ReadDoorSys(DoorSession& s, const DateTime& now) { ReadDoorSysLines(s, now, true); }
+
+void ReadDoorSysBesideUserinfo(DoorSession& s, const DateTime& now) {
+  ReadDoorSysLines(s, now, false);
 }
 
 void WriteDoorSys(DoorSession& s) {

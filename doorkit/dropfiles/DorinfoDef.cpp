@@ -61,7 +61,9 @@ static_assert(std::size(kDorinfoRules) == kDorinfoLines);
 void ReadDorinfoDef(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 6;
   CheckDropFileExists(s.DropFilePath, 40);
-  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kDorinfoLines, true);
+  size_t present = 0;
+  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kDorinfoLines, true, &present);
+  RequireCaller(s.DropFilePath, 40, present, 7, "lines 7 and 8", lines[6] + " " + lines[7]);
   ReadLinesByRules(s, lines, kDorinfoRules, kDorinfoLines, now);
   s.UserName = s.FirstName + " " + s.LastName;
   s.Node = DorinfoNodeForPath(s.DropFilePath);

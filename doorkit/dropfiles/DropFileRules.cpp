@@ -128,6 +128,31 @@ std::string DashedDate(std::string_view mmddyy) {
   return LeftOf(mmddyy, 2) + "-" + MidOf(mmddyy, 4, 2) + "-" + RightOf(mmddyy, 2);
 }
 
+std::string CallerNameFault(std::string_view name) {
+  const std::string trimmed = TrimSpaces(name);
+  if (trimmed.empty()) return "is empty";
+  bool named = false;
+  for (unsigned char c : trimmed) {
+    if (c < 0x20 || c == 0x7F) return "holds a control character";
+    named = named || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+            c >= 0x80;
+  }
+  return named ? "" : "holds no letter or digit";
+}
+
+void RequireCaller(const std::string& path, int lineCode, size_t present, size_t nameLine,
+                   std::string_view where, std::string_view name) {
+  constexpr int kTypeMismatch = 13;
+  constexpr int kInputPastEnd = 62;
+  const std::string what = "the caller's name (" + std::string(where) + ")";
+  if (present == 0) throw DamagedDropFile{lineCode, kInputPastEnd, path, "the file is empty"};
+  if (present < nameLine) {
+    throw DamagedDropFile{lineCode, kInputPastEnd, path, "the file ends before " + what};
+  }
+  const std::string fault = CallerNameFault(name);
+  if (!fault.empty()) throw DamagedDropFile{lineCode, kTypeMismatch, path, what + " " + fault};
+}
+
 }  // namespace dropfiles
 
 using namespace dropfiles;
@@ -135,7 +160,7 @@ using namespace dropfiles;
 // --- Existence and kinds.
 
 void CheckDropFileExists(std::string_view path, int lineCode) {
-  if (!DosFileExists(path)) throw DropFileMissing{lineCode};
+  if (!DosFileExists(path)) throw DropFileMissing{lineCode, std::string(path)};
 }
 
 namespace {
@@ -153,11 +178,8 @@ constexpr KindByName kKindsBeforeDorinfo[] = {
     {"CALLINFO.BBS", 4},
 };
 constexpr KindByName kKindsAfterDorinfo[] = {
-    {"SFDOORS.DAT", 7},
-    {"USERINFO.DAT", 8},
-    {"GTUSER.BBS", 9},
-    {"TRIBBS.SYS", 10},
-    {"DOOR32.SYS", 11},
+    {"SFDOORS.DAT", 7}, {"USERINFO.DAT", 8}, {"GTUSER.BBS", 9},
+    {"TRIBBS.SYS", 10}, {"DOOR32.SYS", 11},
 };
 
 bool EndsWith(std::string_view text, std::string_view ending) {

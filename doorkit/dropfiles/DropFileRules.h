@@ -69,6 +69,22 @@ std::string DashedDate(std::string_view mmddyy);
 // The node of a DORINFOx.DEF path: the x, at least 1 (a letter gives 1).
 int DorinfoNodeForPath(std::string_view path);
 
+// --- The caller.
+
+// What is wrong with a caller's name as a drop file gives it ("" when it
+// names a caller): after its blanks it must hold a letter or a digit (A-Z,
+// a-z, 0-9, or any byte from 80h up: code page 437's accented letters, or
+// the UTF-8 of a name in another script) and no control character (a byte
+// below 20h, or 7Fh).
+std::string CallerNameFault(std::string_view name);
+
+// Stops the reading with DamagedDropFile (lineCode, the file at path) when
+// the file names no caller: error 62 when it ends before the name's first
+// line (nameLine, 1-based; present lines were read), error 13 when the name
+// is empty or junk. where says which lines hold the name ("line 10").
+void RequireCaller(const std::string& path, int lineCode, size_t present, size_t nameLine,
+                   std::string_view where, std::string_view name);
+
 // --- Text drop files.
 
 // Up to count lines of the file (CR LF or LF ends; reading stops at the end

@@ -7,10 +7,12 @@
 //   DropFileMissing     - CheckDropFileExists found no file (line code)
 //   SilentEnd           - PCBOARD.SYS with an empty connect speed
 //   PcboardSysTooShort  - the PCBOARD.SYS beside USERS.SYS is under 128 bytes
-//   DamagedDropFile     - a DOOR32.SYS that cannot be read as one (line code,
-//                         error number)
+//   DamagedDropFile     - a drop file that names no caller, or a DOOR32.SYS
+//                         that cannot be read as one (line code, error
+//                         number, what is wrong)
 //   UnknownDropFileKind - EndSession with a kind that has no writer rule
 //   RunTimeError        - everything else (with its number; line code 0)
+// Each names the file it is about (Path), for the sysop's error line.
 #pragma once
 
 #include <string>
@@ -23,13 +25,20 @@ namespace glintra {
 
 struct DropFileMissing {
   int LineCode;
+  std::string Path;
 };
-struct SilentEnd {};
-struct PcboardSysTooShort {};
+struct SilentEnd {
+  std::string Path;
+};
+struct PcboardSysTooShort {
+  std::string Path;
+};
 struct UnknownDropFileKind {};
 struct DamagedDropFile {
   int LineCode;
-  int ErrorNumber;  // 13 a number that is not one, 62 too short
+  int ErrorNumber;  // 13 a value that is not of its kind, 62 too short
+  std::string Path;
+  std::string Why;  // e.g. "line 10 (the caller's name) is empty"
 };
 
 // The kind StartSession picks for an upper-cased, trimmed drop-file path:
@@ -57,6 +66,9 @@ void ReadUsersSys(DoorSession& s, const DateTime& now);
 void WriteUsersSys(DoorSession& s, const DateTime& now);
 int PcbJulianDate(int year, int month, int day);
 void ReadDoorSys(DoorSession& s, const DateTime& now);
+// The DOOR.SYS a USERINFO.DAT session reads first: USERINFO.DAT names the
+// caller, so this one need not.
+void ReadDoorSysBesideUserinfo(DoorSession& s, const DateTime& now);
 void WriteDoorSys(DoorSession& s);
 void ReadCallinfoBbs(DoorSession& s, const DateTime& now);
 void WriteCallinfoBbs(DoorSession& s);

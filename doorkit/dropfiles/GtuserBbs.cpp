@@ -6,7 +6,6 @@
 
 #include "DropFileRules.h"
 #include "DropFiles.h"
-#include "RunTimeError.h"
 
 namespace glintra {
 
@@ -15,6 +14,8 @@ using namespace dropfiles;
 namespace {
 
 constexpr int kBlanks = 8;
+constexpr int kLineCode = 45;
+constexpr int kInputPastEnd = 62;
 
 // The security code: the first character of the line.
 int SecurityFromCode(unsigned char code) {
@@ -33,7 +34,7 @@ size_t BlankFrom(const std::string& line, size_t start) {
 
 // Items 2 to 9 of the line: item k+1 runs from blank k up to blank k+1.
 // The seventh blank is looked for from two past the sixth. A line without
-// all eight blanks gives no items: invalid text position, error 5.
+// all eight blanks gives no items.
 std::vector<std::string> Items(const std::string& line) {
   size_t blanks[kBlanks];
   blanks[0] = BlankFrom(line, 1);
@@ -41,9 +42,7 @@ std::vector<std::string> Items(const std::string& line) {
     size_t from = blanks[k - 1] == 0 ? 0 : blanks[k - 1] + (k == 6 ? 2 : 1);
     blanks[k] = BlankFrom(line, from);
   }
-  if (std::find(std::begin(blanks), std::end(blanks), 0) != std::end(blanks)) {
-    throw RunTimeError(5, 0, "GTUSER.BBS: fewer items than the line must hold");
-  }
+  if (std::find(std::begin(blanks), std::end(blanks), 0) != std::end(blanks)) return {};
   std::vector<std::string> items(2);  // items 0 and 1 are not taken from here
   for (int k = 0; k + 1 < kBlanks; ++k) {
     items.push_back(TrimSpaces(MidOf(line, blanks[k], blanks[k + 1] - blanks[k])));
@@ -69,10 +68,17 @@ void ReadSpeeds(DoorSession& s, const std::string& item) {
 
 void ReadGtuserBbs(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 9;
-  CheckDropFileExists(s.DropFilePath, 45);
-  std::string line = TrimSpaces(ReadDropLines(s.DropFilePath, 1, false)[0]);
-  s.SecurityLevel = SecurityFromCode(line.empty() ? 0 : static_cast<unsigned char>(line[0]));
+  CheckDropFileExists(s.DropFilePath, kLineCode);
+  size_t present = 0;
+  std::string line = TrimSpaces(ReadDropLines(s.DropFilePath, 1, false, &present)[0]);
   std::vector<std::string> item = Items(line);
+  if (present == 0) RequireCaller(s.DropFilePath, kLineCode, 0, 1, "items 2 and 3", "");
+  if (item.empty()) {
+    throw DamagedDropFile{kLineCode, kInputPastEnd, s.DropFilePath,
+                          "the line holds fewer than its 9 items"};
+  }
+  RequireCaller(s.DropFilePath, kLineCode, present, 1, "items 2 and 3", item[2] + " " + item[3]);
+  s.SecurityLevel = SecurityFromCode(line.empty() ? 0 : static_cast<unsigned char>(line[0]));
   s.FirstName = item[2];
   s.LastName = item[3];
   std::replace(s.LastName.begin(), s.LastName.end(), ';', ' ');

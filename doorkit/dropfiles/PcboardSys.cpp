@@ -190,13 +190,13 @@ void dropfiles::CheckUsersRecordBytes(const DoorSession& s) {
 }
 
 void dropfiles::ReadPcbSysRecord(DoorSession& s, const std::string& path, int kind) {
-  if (!DosFileExists(path)) throw PcboardSysTooShort{};
+  if (!DosFileExists(path)) throw PcboardSysTooShort{path};
   std::string content = ReadWholeFile(path);
-  if (content.size() < kPcbSysLength) throw PcboardSysTooShort{};
+  if (content.size() < kPcbSysLength) throw PcboardSysTooShort{path};
   std::string image = content.substr(0, kPcbSysLength);
   s.ConnectSpeed = UpperCase(TrimmedText(image, pcbsys::kConnectSpeed, 5));
   s.LockedSpeed = TrimmedText(image, pcbsys::kLockedSpeed, 5);
-  if (s.ConnectSpeed.empty()) throw SilentEnd{};
+  if (s.ConnectSpeed.empty()) throw SilentEnd{path};
   TakePcbSysFields(s, image, kind);
   s.PcbSysRecord = image;
 }

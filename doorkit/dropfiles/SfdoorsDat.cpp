@@ -91,7 +91,9 @@ void ReadSfdoorsDat(DoorSession& s, const DateTime& now) {
   LogonNow(s, now);  // line 15 replaces LogonTime; LogonMinute stays the door's start
   s.TimesOn = 1;
   CheckDropFileExists(s.DropFilePath, 120);
-  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kSfdoorsLines, true);
+  size_t present = 0;
+  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kSfdoorsLines, true, &present);
+  RequireCaller(s.DropFilePath, 120, present, 2, "line 2", lines[1]);
   ReadLinesByRules(s, lines, kSfdoorsRules, kSfdoorsLines, now);
 }
 

@@ -72,7 +72,9 @@ static_assert(std::size(kTribbsRules) == kTribbsLines);
 void ReadTribbsSys(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 10;
   CheckDropFileExists(s.DropFilePath, 73);
-  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kTribbsLines, false);
+  size_t present = 0;
+  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kTribbsLines, false, &present);
+  RequireCaller(s.DropFilePath, 73, present, 2, "line 2", lines[1]);
   ReadLinesByRules(s, lines, kTribbsRules, kTribbsLines, now);
   s.LocalScreen = -1;
   LogonNow(s, now);

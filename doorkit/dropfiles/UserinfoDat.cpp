@@ -58,7 +58,9 @@ static_assert(std::size(kUserinfoRules) == kUserinfoLines);
 void ReadUserinfoDat(DoorSession& s, const DateTime& now) {
   s.DropFileKind = 8;
   CheckDropFileExists(s.DropFilePath, 75);
-  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kUserinfoLines, true);
+  size_t present = 0;
+  std::vector<std::string> lines = ReadDropLines(s.DropFilePath, kUserinfoLines, true, &present);
+  RequireCaller(s.DropFilePath, 75, present, 1, "line 1", lines[0]);
   ReadLinesByRules(s, lines, kUserinfoRules, kUserinfoLines, now);
 }
 

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,58 @@ int WriteAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
+}
+
+// Writes all of data at offset on; done says how much went out. errno of a
+// failure, as WriteAll.
+int WriteAllAt(int fd, off_t offset, std::string_view data, size_t& done) {
+  done = 0;
+  while (done < data.size()) {
+    ssize_t n =
+        pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Up to length bytes from offset on (fewer at the end of the file).
+int ReadAt(int fd, off_t offset, size_t length, std::string& out) {
+  out.resize(length);
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = pread(fd, out.data() + got, length - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.resize(got);
+      return errno;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return 0;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// A directory is 75, as reading one is; any other kind of file is 57.
+void RefuseIfNotRegular(const struct stat& st, const std::string& path) {
+  if (S_ISREG(st.st_mode)) return;
+  if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, path);
+  throw RunTimeError(57, 0, path + ": " + KindOf(st.st_mode) + ", not a regular file");
 }
 
 int OpenResolved(std::string_view path, int flags, std::string& resolved) {
@@ -192,6 +246,84 @@ std::string ReadWholeFile(std::string_view path) {
   return content;
 }
 
+std::string ReadRegularFile(std::string_view path) {
+  const std::string resolved = ResolveDosPath(path);
+  struct stat st;
+  // Refused before it is opened, so that not even an open reaches a device.
+  if (stat(resolved.c_str(), &st) == 0) RefuseIfNotRegular(st, resolved);
+  int raw;
+  do {
+    raw = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowFileError(errno, resolved);
+  FdGuard fd(raw);
+  if (fstat(fd.Get(), &st) != 0) ThrowFileError(errno, resolved);
+  RefuseIfNotRegular(st, resolved);
+  std::string content;
+  if (int err = ReadAt(fd.Get(), 0, static_cast<size_t>(st.st_size), content)) {
+    ThrowFileError(err, resolved);
+  }
+  return content;
+}
+
+std::string SpecialFileKind(std::string_view path) {
+  struct stat st;
+  if (stat(ResolveDosPath(path).c_str(), &st) != 0) return {};
+  return KindOf(st.st_mode);
+}
+
+bool DosEntryExists(std::string_view path) {
+  if (path.empty()) return false;
+  return Exists(ResolveDosPath(path));
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat x, y;
+  return stat(ResolveDosPath(a).c_str(), &x) == 0 && stat(ResolveDosPath(b).c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool MayWrite(std::string_view path) {
+  const std::string resolved = ResolveDosPath(path);
+  struct stat st;
+  // Making a file in a directory takes the right to enter it as well.
+  const int mode = stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK;
+  return faccessat(AT_FDCWD, resolved.c_str(), mode, AT_EACCESS) == 0;
+}
+
+std::string EffectiveUserName() {
+  const uid_t uid = geteuid();
+  passwd entry;
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(uid, &entry, buf, sizeof buf, &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+void WriteNewFile(std::string_view path, std::string_view content) {
+  const std::string name(path);
+  int raw;
+  do {
+    raw = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0 && errno == EEXIST) throw RunTimeError(58, 0, name + ": File exists");
+  if (raw < 0) ThrowFileError(errno, name);
+  int err = WriteAll(raw, content);
+  if (err == 0 && fsync(raw) != 0) err = errno;
+  if (close(raw) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    unlink(name.c_str());
+    ThrowFileError(err, name);
+  }
+}
+
+void RemoveFile(std::string_view path) {
+  const std::string name(path);
+  if (unlink(name.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, name);
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text, size_t maxLines) {
   size_t end = text.find(kCtrlZ);
   if (end != std::string_view::npos) text = text.substr(0, end);
@@ -219,37 +351,83 @@ std::string TextReader::ReadLine() {
 
 namespace {
 
-// A file rewritten where it is. What the new text has beyond the old end is
-// written first: when that fails (a full disk, a size limit) the file is
-// cut back to its old length and the old text is still all there. The rest
-// is written over bytes the file already has, which needs no new room.
+// The bytes a file-size limit (ulimit -f) lets the program have in a file:
+// a write past it fails, even over bytes the file already holds.
+size_t FileSizeLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(limit.rlim_cur);
+}
+
+// A file rewritten where it is, ending as the old text or as the new one.
+// A new text longer than a size limit allows is refused before anything is
+// written. What the new text has beyond the old end is written first: when
+// that fails (a full disk) the file is cut back to its old length. The rest
+// goes over bytes the file already has, which needs no new room; should it
+// still fail part way, the old bytes are put back over the part written.
 void RewriteInPlace(const std::string& target, std::string_view content) {
+  if (content.size() > FileSizeLimit()) ThrowFileError(EFBIG, target);
   std::string resolved;
-  FdGuard fd(OpenResolved(target, O_WRONLY, resolved));
+  int raw;
+  bool readable = true;
+  try {
+    raw = OpenResolved(target, O_RDWR, resolved);
+  } catch (const RunTimeError&) {
+    readable = false;  // a file the program may write and not read
+    raw = OpenResolved(target, O_WRONLY, resolved);
+  }
+  FdGuard fd(raw);
   struct stat st;
   if (fstat(fd.Get(), &st) != 0) ThrowFileError(errno, resolved);
   const size_t oldSize = static_cast<size_t>(st.st_size);
+  const size_t overlap = std::min(oldSize, content.size());
+  std::string old;
+  if (readable) {
+    if (int err = ReadAt(fd.Get(), 0, overlap, old)) ThrowFileError(err, resolved);
+  }
+  size_t done = 0;
   int err = 0;
   if (content.size() > oldSize) {
-    if (lseek(fd.Get(), static_cast<off_t>(oldSize), SEEK_SET) < 0) err = errno;
-    if (err == 0) err = WriteAll(fd.Get(), content.substr(oldSize));
+    err = WriteAllAt(fd.Get(), static_cast<off_t>(oldSize), content.substr(oldSize), done);
     if (err != 0) {
-      if (ftruncate(fd.Get(), static_cast<off_t>(oldSize)) != 0) {
-      }
+      (void)!ftruncate(fd.Get(), static_cast<off_t>(oldSize));
       ThrowFileError(err, resolved);
     }
   }
-  if (lseek(fd.Get(), 0, SEEK_SET) < 0) err = errno;
-  if (err == 0) err = WriteAll(fd.Get(), content.substr(0, std::min(oldSize, content.size())));
-  if (err == 0 && ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) err = errno;
+  err = WriteAllAt(fd.Get(), 0, content.substr(0, overlap), done);
+  if (err != 0) {
+    size_t putBack = 0;
+    if (readable) WriteAllAt(fd.Get(), 0, std::string_view(old).substr(0, done), putBack);
+    (void)!ftruncate(fd.Get(), static_cast<off_t>(oldSize));
+    ThrowFileError(err, resolved);
+  }
+  if (ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) err = errno;
   if (err == 0 && fsync(fd.Get()) != 0) err = errno;
   if (err != 0) ThrowFileError(err, resolved);
+}
+
+// A device or a FIFO takes the text as it is written to it, never replaced:
+// /dev/full says disk full, /dev/null takes it all. Opened without blocking,
+// so a FIFO nobody reads is an error, not a wait.
+void WriteWhereItIs(const std::string& target, std::string_view content) {
+  int raw;
+  do {
+    raw = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowFileError(errno, target);
+  FdGuard fd(raw);
+  if (int err = WriteAll(fd.Get(), content)) ThrowFileError(err, target);
 }
 
 }  // namespace
 
 void ReplaceFile(std::string_view path, std::string_view content) {
   std::string target = ReplacementTarget(ResolveDosPath(path));
+  struct stat present;
+  if (stat(target.c_str(), &present) == 0 && !S_ISREG(present.st_mode) &&
+      !S_ISDIR(present.st_mode)) {
+    return WriteWhereItIs(target, content);
+  }
   size_t cut = target.rfind('/') + 1;  // 0 when there is no directory part
   std::string dir = DirectoryPart(target);
   std::string temp = target.substr(0, cut) + "." + target.substr(cut) + ".XXXXXX";

@@ -24,6 +24,41 @@ bool DosFileExists(std::string_view path);
 // The whole file; RunTimeError when it cannot be read.
 std::string ReadWholeFile(std::string_view path);
 
+// The whole of a regular file, read to the length it has when opened. What
+// the path names is looked at before anything is read and again on the open
+// descriptor, which is opened without blocking, so a FIFO or a device in its
+// place never holds the program up nor feeds it without end: a directory is
+// refused with error 75, anything else that is not a regular file with 57.
+std::string ReadRegularFile(std::string_view path);
+
+// What path names when it is there but is not a regular file, for messages:
+// "a directory", "a FIFO", "a character device", "a block device",
+// "a socket"; "" for a regular file or nothing. Symbolic links are followed.
+std::string SpecialFileKind(std::string_view path);
+
+// True when the directory holds an entry of this name in any letter case,
+// of any kind (a dangling symbolic link too).
+bool DosEntryExists(std::string_view path);
+
+// True when both paths name one file (the same device and inode).
+bool SameFile(std::string_view a, std::string_view b);
+
+// Whether the program, as the user it runs as, may write path: a file to
+// write in, or a directory to make files in.
+bool MayWrite(std::string_view path);
+
+// The name of the user the program runs as (the number when it has none),
+// for messages about who may write where.
+std::string EffectiveUserName();
+
+// Makes the file path, which must not be there yet in any form (error 58
+// otherwise, and nothing is touched), with content. A write that fails part
+// way removes the file again.
+void WriteNewFile(std::string_view path, std::string_view content);
+
+// Removes the file; nothing when it is not there.
+void RemoveFile(std::string_view path);
+
 // Text lines of a DOS text file: CR LF or LF ends, a trailing CR dropped,
 // a Ctrl-Z ends the text. At most maxLines (0 = all).
 std::vector<std::string> ReadTextLines(std::string_view path, size_t maxLines = 0);
@@ -44,7 +79,9 @@ class TextReader {
 // Replaces the file whole: written to a temporary file in the same
 // directory, synced, renamed over the old one, keeping its permissions.
 // In a directory the program may not write, a file it may write is
-// rewritten in place instead.
+// rewritten in place instead, and is afterwards either the old text or the
+// new one, byte for byte. A path that names a device or a FIFO (a symbolic
+// link to /dev/null, say) is written where it is and never replaced.
 void ReplaceFile(std::string_view path, std::string_view content);
 
 // Appends content (creating the file). A write that fails part way is

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "Wait.h"
+
 namespace glintra {
 
 namespace {
@@ -38,51 +40,62 @@ Clock& FdLine::TheClock() {
   return *ownClock_;
 }
 
-void FdLine::Fill() {
-  if (next_ < buffer_.size() || lost_) return;
-  buffer_.clear();
-  next_ = 0;
-  pollfd fd{inFd_, POLLIN, 0};
-  if (poll(&fd, 1, 0) <= 0) return;
-  if ((fd.revents & POLLIN) == 0) {
-    if (HungUp(fd.revents)) lost_ = true;
-    return;
-  }
-  char chunk[kReadChunk];
-  ssize_t n =
-      inSocket_ ? recv(inFd_, chunk, sizeof chunk, MSG_DONTWAIT) : read(inFd_, chunk, sizeof chunk);
-  if (n > 0) {
-    Decode(chunk, static_cast<size_t>(n), buffer_);
-    if (pending_ > 0) Push(kStallMs);  // answers the decoding queued
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    lost_ = true;  // end of file, EIO after a hang-up, a reset, or a descriptor gone bad
-  }
-}
-
-bool FdLine::ReadDecoded(std::string& out, size_t most) {
-  if (lost_) return false;
-  pollfd fd{inFd_, POLLIN, 0};
-  if (poll(&fd, 1, 0) <= 0) return false;
-  if ((fd.revents & POLLIN) == 0) {
-    if (HungUp(fd.revents)) lost_ = true;
-    return false;
+// A socket is read with MSG_DONTWAIT; any other descriptor is asked first,
+// since its open file may be a blocking one shared with the BBS.
+FdLine::Got FdLine::ReadOnce(std::string& out, size_t most, bool skips) {
+  if (lost_) return Got::Nothing;
+  if (!inSocket_) {
+    pollfd fd{inFd_, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return Got::Nothing;
+    if ((fd.revents & POLLIN) == 0) {
+      if (HungUp(fd.revents)) lost_ = true;
+      return Got::Nothing;
+    }
   }
   char chunk[kReadChunk];
   const size_t size = most < sizeof chunk ? most : sizeof chunk;
   ssize_t n = inSocket_ ? recv(inFd_, chunk, size, MSG_DONTWAIT) : read(inFd_, chunk, size);
   if (n > 0) {
+    const size_t before = out.size();
+    const bool owed = !queue_.Empty();
     Decode(chunk, static_cast<size_t>(n), out);
-    if (pending_ > 0) Push(kStallMs);
-    return true;
+    if (skips && out.size() > before && SkipsPacing()) {
+      // The skip of a paced display: the rest of the screen at full
+      // speed, the key itself dropped, unless all it hurried was the
+      // codes that end the screen.
+      if (queue_.Skip(waiting_)) out.resize(before);
+      Push(kStallMs);
+    } else if (!queue_.Empty() && (!hold_ || !owed || queue_.Blocked())) {
+      Push(kStallMs);  // the answers the decoding queued, at once
+    }
+    return Got::Bytes;
   }
-  if (n < 0 && errno == EINTR) return true;
-  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) lost_ = true;
-  return false;
+  if (n < 0 && errno == EINTR) return Got::Interrupted;
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    lost_ = true;  // end of file, EIO after a hang-up, a reset, or a descriptor gone bad
+  }
+  return Got::Nothing;
+}
+
+bool FdLine::SkipsPacing() const {
+  return queue_.Pace() > 0 && (queue_.ScreenPending() || (waiting_ && !queue_.Empty()));
+}
+
+void FdLine::Fill() {
+  if (next_ < buffer_.size() || lost_) return;
+  buffer_.clear();
+  next_ = 0;
+  ReadOnce(buffer_, kReadChunk, true);
+}
+
+bool FdLine::ReadDecoded(std::string& out, size_t most) {
+  const Got got = ReadOnce(out, most, false);
+  return got != Got::Nothing;
 }
 
 bool FdLine::CharReady() {
   if (closed_) return false;
-  if (pending_ > 0) Push(kStallMs);
+  if (queue_.Blocked()) Push(kStallMs);
   if (Down()) {
     RaiseCarrierLost();
     return false;
@@ -105,96 +118,143 @@ int FdLine::ReadChar() {
   return static_cast<unsigned char>(buffer_[next_++]);
 }
 
+bool FdLine::ReadWaiting(std::string& out) {
+  if (closed_) return false;
+  if (next_ < buffer_.size()) {
+    out.append(buffer_, next_, std::string::npos);
+    buffer_.clear();
+    next_ = 0;
+    return true;
+  }
+  if (queue_.Blocked()) Push(kStallMs);
+  if (Down()) {
+    RaiseCarrierLost();
+    return false;
+  }
+  const size_t before = out.size();
+  ReadOnce(out, kReadChunk, true);
+  if (lost_) RaiseCarrierLost();
+  return out.size() > before;
+}
+
 bool FdLine::NoCarrier() {
   if (closed_) return false;
-  if (pending_ > 0) Push(kStallMs);
+  if (queue_.Blocked()) Push(kStallMs);
   if (Down()) return true;
   pollfd fd{inFd_, POLLIN, 0};
   if (poll(&fd, 1, 0) > 0 && HungUp(fd.revents)) lost_ = true;
   return lost_;
 }
 
-// A socket is written with MSG_DONTWAIT; any other descriptor is made
-// non-blocking just for the write, since its open file may be shared with
-// the BBS, which would not expect its flags changed.
+// A socket is written with MSG_DONTWAIT. Any other descriptor is made
+// non-blocking for one batch of writes (EndWrites puts its flags back),
+// with the flags it was found with read once: its open file may be
+// shared with the BBS.
 ssize_t FdLine::WriteSome(const char* data, size_t size) {
   if (outSocket_) return send(outFd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  const int flags = fcntl(outFd_, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK) != 0) return write(outFd_, data, size);
-  fcntl(outFd_, F_SETFL, flags | O_NONBLOCK);
-  ssize_t n = write(outFd_, data, size);
+  if (outFlags_ < 0) outFlags_ = fcntl(outFd_, F_GETFL);
+  if (!madeNonBlocking_ && outFlags_ >= 0 && (outFlags_ & O_NONBLOCK) == 0) {
+    fcntl(outFd_, F_SETFL, outFlags_ | O_NONBLOCK);
+    madeNonBlocking_ = true;
+  }
+  return write(outFd_, data, size);
+}
+
+void FdLine::EndWrites() {
+  if (!madeNonBlocking_) return;
   const int err = errno;
-  fcntl(outFd_, F_SETFL, flags);
+  fcntl(outFd_, F_SETFL, outFlags_);
   errno = err;
-  return n;
+  madeNonBlocking_ = false;
 }
 
-void FdLine::Queue(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (pending_ == 0) lastTaken_ = TheClock().Millis();  // the wait starts now
-  out_.append(bytes);
-  pending_ += bytes.size();
-}
-
-void FdLine::DropOutput() {
-  out_.clear();
-  outAt_ = 0;
-  pending_ = 0;
+void FdLine::Queue(std::string_view bytes, OutputQueue::Piece piece) {
+  queue_.Add(bytes, piece, TheClock().Millis());
 }
 
 void FdLine::Push(int64_t stallMs) {
-  while (pending_ > 0 && !lost_) {
-    ssize_t n = WriteSome(out_.data() + outAt_, pending_);
-    if (n > 0) {
-      outAt_ += static_cast<size_t>(n);
-      pending_ -= static_cast<size_t>(n);
-      lastTaken_ = TheClock().Millis();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+  if (lost_ || closed_ || queue_.Empty()) return;
+  const int64_t now = TheClock().Millis();
+  const OutputQueue::Result result =
+      queue_.Push(now, [this](const char* data, size_t size) { return WriteSome(data, size); });
+  EndWrites();
+  if (result == OutputQueue::Result::Failed) {
     lost_ = true;  // EPIPE, ECONNRESET, EIO, or a write that takes nothing
+  } else if (result == OutputQueue::Result::NoRoom && now - queue_.LastProgressMs() >= stallMs) {
+    lost_ = true;
   }
-  if (pending_ == 0) {
-    DropOutput();
-  } else if (outAt_ >= kQueueLimit) {
-    out_.erase(0, outAt_);
-    outAt_ = 0;
-  }
-  if (!lost_ && pending_ > 0 && TheClock().Millis() - lastTaken_ >= stallMs) lost_ = true;
-  if (lost_) DropOutput();
+  if (lost_) queue_.Clear();
 }
 
-void FdLine::WaitForRoom(int sliceMs) {
-  pollfd fd{outFd_, POLLOUT, 0};
-  int ready = TheClock().Poll(&fd, 1, sliceMs);
+bool FdLine::OutputPending() const {
+  if (closed_ || lost_ || queue_.Empty()) return false;
+  return queue_.Blocked() || queue_.Pace() > 0;
+}
+
+int FdLine::OutputFd() const {
+  return closed_ || lost_ || !queue_.Blocked() ? -1 : outFd_;
+}
+
+int64_t FdLine::OutputDueMs() const {
+  if (closed_ || lost_ || queue_.Empty()) return -1;
+  if (queue_.Blocked()) return queue_.LastProgressMs() + kStallMs;
+  return queue_.NextDueMs();
+}
+
+void FdLine::WaitForRoom(int64_t untilMs) {
+  WaitSet wait(TheClock());
+  if (queue_.Blocked()) wait.ForRoom(outFd_);
+  // A key the caller presses while a paced screen goes out skips its pacing.
+  const bool keys = SkipsPacing();
+  if (keys) wait.ForInput(inFd_);
+  wait.Until(untilMs);
+  wait.Until(queue_.NextDueMs());
+  const int ready = wait.Block();
   if (ready < 0 && errno != EINTR) {
     lost_ = true;
-  } else if (ready > 0 && (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-    lost_ = true;
+    return;
   }
+  if (ready <= 0) return;
+  if (queue_.Blocked() && (wait.Events(outFd_) & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    lost_ = true;
+    return;
+  }
+  if (keys && (wait.Events(inFd_) & POLLIN) != 0) {
+    // Kept for the door unless it was the skip.
+    if (next_ >= buffer_.size()) {
+      buffer_.clear();
+      next_ = 0;
+    }
+    ReadOnce(buffer_, kReadChunk, true);
+  }
+}
+
+void FdLine::RunWatch() {
+  const int64_t now = TheClock().Millis();
+  if (now - lastWatch_ < kSendSliceMs) return;
+  lastWatch_ = now;
+  watch_();
 }
 
 void FdLine::SendString(std::string_view text) {
   if (closed_) return;
   if (Down()) {
-    DropOutput();
+    queue_.Clear();
     RaiseCarrierLost();
     return;
   }
-  const size_t before = pending_;
+  const size_t before = queue_.Size();
   Encode(text);
-  const size_t added = pending_ - before;
+  const size_t added = queue_.Size() - before;
+  if (hold_ && queue_.Size() < OutputQueue::kHoldLimit) return;  // until the door flushes
   Push(kStallMs);
-  while (!lost_ && pending_ > kQueueLimit) {
+  if (!waiting_) lastWatch_ = TheClock().Millis();  // the watch's first slice starts now
+  while (!lost_ && queue_.Size() > kQueueLimit) {
     if (!mayWait_ || waiting_) {
       // The way out, or a send from inside the watch: this text is dropped
       // whole when it does not fit, so that no telnet command or character
       // is cut in two.
-      if (added <= pending_) {
-        out_.resize(out_.size() - added);
-        pending_ -= added;
-      }
+      if (added <= queue_.Size()) queue_.DropLast(added);
       break;
     }
     waiting_ = true;
@@ -202,35 +262,46 @@ void FdLine::SendString(std::string_view text) {
       bool& flag;
       ~Done() { flag = false; }
     } done{waiting_};
-    WaitForRoom(kSendSliceMs);
+    WaitForRoom(TheClock().Millis() + kSendSliceMs);
     Push(kStallMs);
-    if (!lost_ && !Down() && watch_) watch_();
+    if (!lost_ && !Down() && watch_) RunWatch();
     if (closed_) return;
   }
   if (Down()) {
-    DropOutput();
+    queue_.Clear();
     RaiseCarrierLost();
   }
 }
 
 void FdLine::DrainOutput() {
-  if (closed_ || lost_ || pending_ == 0) return;
+  if (closed_ || lost_ || queue_.Empty()) return;
   Push(kStallMs);
   if (lost_) RaiseCarrierLost();
 }
 
+void FdLine::Hurry() {
+  if (closed_ || lost_ || queue_.Empty()) return;
+  queue_.FullSpeed();
+  DrainOutput();
+}
+
+void FdLine::SetPace(int bps, PaceUnit unit) {
+  queue_.SetPace(bps, unit == PaceUnit::Utf8Character, TheClock().Millis());
+}
+
 void FdLine::FinishOutput() {
   if (closed_ || lost_) {
-    DropOutput();
+    queue_.Clear();
     return;
   }
+  queue_.FullSpeed();
   const int64_t start = TheClock().Millis();
   Push(kCloseStallMs);
-  while (pending_ > 0 && !Down() && TheClock().Millis() - start < kCloseMostMs) {
-    WaitForRoom(kSendSliceMs);
+  while (!queue_.Empty() && !lost_ && !Down() && TheClock().Millis() - start < kCloseMostMs) {
+    WaitForRoom(TheClock().Millis() + kSendSliceMs);
     Push(kCloseStallMs);
   }
-  DropOutput();
+  queue_.Clear();
 }
 
 void FdLine::Flush() {

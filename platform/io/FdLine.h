@@ -1,7 +1,8 @@
 // What the standard-streams, serial-device and socket lines share: bytes
-// read through a small buffer after poll() says they wait, output through a
-// bounded queue that never blocks the door for long, and carrier loss on
-// end of file, hang-up, a hang-up signal or a caller who stopped reading.
+// read in chunks after poll() says they wait, output through the line's
+// queue (OutputQueue: held until a flush, paced on a modem-speed line, never
+// blocking the door for long), and carrier loss on end of file, hang-up, a
+// hang-up signal or a caller who stopped reading.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "Clock.h"
 #include "Line.h"
+#include "OutputQueue.h"
 
 namespace glintra {
 
@@ -18,6 +20,7 @@ class FdLine : public Line {
  public:
   bool CharReady() override;
   int ReadChar() override;
+  bool ReadWaiting(std::string& out) override;
   bool NoCarrier() override;
   void SendString(std::string_view text) override;
   void Flush() override;
@@ -26,12 +29,19 @@ class FdLine : public Line {
   void SetClock(Clock* clock) override { clock_ = clock; }
   void SetSendWatch(std::function<void()> watch) override { watch_ = std::move(watch); }
   void SendWithoutWaiting() override { mayWait_ = false; }
-  bool OutputPending() const override { return pending_ > 0 && !lost_ && !closed_; }
-  int OutputFd() const override { return closed_ || lost_ ? -1 : outFd_; }
+  void HoldOutput() override { hold_ = true; }
+  bool OutputPending() const override;
+  int OutputFd() const override;
+  int64_t OutputDueMs() const override;
   void DrainOutput() override;
+  void Hurry() override;
+  void SetPace(int bps, PaceUnit unit) override;
+  void EndOfScreen() override { queue_.MarkScreen(); }
 
-  // Most bytes kept waiting for the caller before a send waits.
-  static constexpr size_t kQueueLimit = 16 * 1024;
+  // Most bytes kept waiting for the caller before a send waits: room for
+  // what is held back for the next flush (OutputQueue::kHoldLimit) and as
+  // much again that the caller has not taken yet.
+  static constexpr size_t kQueueLimit = 2 * OutputQueue::kHoldLimit;
 
  protected:
   FdLine(int inFd, int outFd);
@@ -50,11 +60,9 @@ class FdLine : public Line {
   void MarkClosed() { closed_ = true; }
   bool Closed() const { return closed_; }
   int InFd() const { return inFd_; }
-  // Reads what waits into the buffer; notes end of file and hang-up.
-  void Fill();
   void Lose() { lost_ = true; }
   // Adds wire bytes to the output queue.
-  void Queue(std::string_view bytes);
+  void Queue(std::string_view bytes, OutputQueue::Piece piece = OutputQueue::Piece::Data);
   // Reads what waits and passes it through Decode, for DiscardInput.
   // Reads at most `most` bytes; false when nothing more waits.
   bool ReadDecoded(std::string& out, size_t most);
@@ -63,29 +71,45 @@ class FdLine : public Line {
   void FinishOutput();
 
  private:
+  enum class Got { Bytes, Nothing, Interrupted };
   Clock& TheClock();
+  // One read of what waits, decoded into out; notes end of file and
+  // hang-up. With skips, caller bytes that come while a paced screen is
+  // going out skip its pacing and are dropped.
+  Got ReadOnce(std::string& out, size_t most, bool skips);
+  // Reads what waits into the buffer of CharReady and ReadChar.
+  void Fill();
+  bool SkipsPacing() const;
   ssize_t WriteSome(const char* data, size_t size);
-  // Writes what the caller takes now; gone after stallMs without progress.
+  // The descriptor's own flags back after a batch of writes.
+  void EndWrites();
+  // Writes what is due and the caller takes now; gone after stallMs
+  // without progress.
   void Push(int64_t stallMs);
-  // One slice of waiting for room to write.
-  void WaitForRoom(int sliceMs);
-  void DropOutput();
+  // One slice of waiting for room to write (or for a paced byte's time).
+  void WaitForRoom(int64_t untilMs);
+  void RunWatch();
 
   int inFd_;
   int outFd_;
   bool inSocket_ = false;
   bool outSocket_ = false;
+  // Flags of the output descriptor as found (read at the first write), and
+  // whether a batch of writes has made it non-blocking for the while: its
+  // open file may be shared with the BBS, which would not expect its flags
+  // changed for longer.
+  int outFlags_ = -1;
+  bool madeNonBlocking_ = false;
   bool closed_ = false;
   bool lost_ = false;  // end of file or hang-up seen: it never comes back
   std::string buffer_;
   size_t next_ = 0;
 
-  std::string out_;  // wire bytes not yet written, from outAt_
-  size_t outAt_ = 0;
-  size_t pending_ = 0;
-  int64_t lastTaken_ = 0;  // clock millis when the caller last took bytes
+  OutputQueue queue_;
+  bool hold_ = false;
   bool mayWait_ = true;
   bool waiting_ = false;  // a send is waiting (the watch runs inside it)
+  int64_t lastWatch_ = 0;
   Clock* clock_ = nullptr;
   std::unique_ptr<Clock> ownClock_;
   std::function<void()> watch_;

@@ -13,6 +13,13 @@ void Line::DeliverCarrier() {
   if (enabled_ && handler_) handler_();
 }
 
+bool Line::ReadWaiting(std::string& out) {
+  const int c = ReadChar();
+  if (c <= 0) return false;
+  out += static_cast<char>(c);
+  return true;
+}
+
 bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
 bool IsSocketDescriptor(int fd) {

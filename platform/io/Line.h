@@ -3,14 +3,18 @@
 //   - a serial device with termios and the modem lines,
 //   - a connected socket, with or without telnet,
 //   - an inactive line (port 0).
-// Output to the caller goes through a bounded queue: a send writes what the
-// caller takes at once and waits only while the queue is full, in slices of
-// the door's clock, running the send watch at every slice. A caller who
-// takes nothing for kCallerStallSeconds counts as gone (carrier lost).
-// Carrier loss raised inside a call is recorded and handed to the carrier
-// handler after that call returns, by the caller of the kit (DeliverCarrier).
+// Output to the caller goes through the line's queue (OutputQueue): a send
+// only queues, and the queue is written when the door flushes it
+// (DrainOutput: it waits for a key, pauses or ends) or once 16 KB have
+// gathered; a send waits only while the queue is full, in slices of the
+// door's clock, running the send watch. A caller who takes nothing for
+// kCallerStallSeconds counts as gone (carrier lost). A paced line (SetPace)
+// delivers at a modem's speed. Carrier loss raised inside a call is
+// recorded and handed to the carrier handler after that call returns, by
+// the caller of the kit (DeliverCarrier).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +36,10 @@ class Line {
   virtual void Flush() = 0;                       // FlushComm: discard what was received
   virtual bool CharReady() = 0;                   // raises carrier loss when the carrier is down
   virtual int ReadChar() = 0;                     // next byte, 0 at once when none waits
+  // Appends the bytes that wait now (one read of the device at most);
+  // false when none came. Raises carrier loss as CharReady does. The
+  // default takes one byte through ReadChar.
+  virtual bool ReadWaiting(std::string& out);
   virtual bool NoCarrier() = 0;                   // CommNoCarrier
   virtual void SendString(std::string_view) = 0;  // stops and raises carrier loss when down
   virtual int PollFd() const = 0;                 // descriptor to wait on, -1 for none
@@ -47,16 +55,42 @@ class Line {
   // that the door's time and inactivity limits still act. It may throw to
   // end the program; it is never run from inside itself.
   virtual void SetSendWatch(std::function<void()> /*watch*/) {}
+  // From now on a send only queues (up to 16 KB): the queue is written at
+  // the next DrainOutput, which whoever holds output must call whenever it
+  // waits, pauses or ends, so that a screen leaves in one write. Without
+  // it a send writes what the caller takes at once.
+  virtual void HoldOutput() {}
   // From now on a send never waits: what does not fit the queue is dropped.
   // For the way out, which must not hang on a caller who stopped reading.
   virtual void SendWithoutWaiting() {}
-  // Bytes queued that the caller has not taken yet, and the descriptor to
-  // wait on (POLLOUT) for room to write them (-1 for none).
+  // Bytes offered to the caller and not taken yet (or waiting for their
+  // paced moment); what a send only queued for the next flush is not
+  // counted. OutputFd: the descriptor to wait on (POLLOUT) for room, -1 when
+  // there is none to wait for.
   virtual bool OutputPending() const { return false; }
   virtual int OutputFd() const { return -1; }
-  // Writes what the caller takes now, without waiting; a stall past the
-  // limit counts as carrier lost (raised by the next call that looks).
+  // The moment of the line's clock by which DrainOutput must run again: a
+  // paced byte falls due, or a caller who takes nothing reaches the stall
+  // limit (-1: none).
+  virtual int64_t OutputDueMs() const { return -1; }
+  // Flushes: writes what is due and the caller takes now, without waiting;
+  // a stall past the limit counts as carrier lost (raised by the next call
+  // that looks).
   virtual void DrainOutput() {}
+  // Flushes what is queued at full speed, pacing or not.
+  virtual void Hurry() { DrainOutput(); }
+
+  // Paces what the caller receives to bps bits per second, 10 bits for
+  // each byte the door sends (not for the bytes of their encoding on the
+  // wire); 0 for full speed.
+  enum class PaceUnit { Byte, Utf8Character };
+  virtual void SetPace(int /*bps*/, PaceUnit /*unit*/ = PaceUnit::Byte) {}
+  // What was sent so far is a screen: a key the caller presses while it is
+  // still being paced sends the rest at full speed and is dropped.
+  virtual void EndOfScreen() {}
+  // How often the carrier must be looked at, for a line whose carrier no
+  // wait can see (milliseconds; -1: the line's own events tell).
+  virtual int CarrierCheckMs() const { return -1; }
 
   // The carrier-lost notification.
   void SetCarrierHandler(std::function<void()> handler) { handler_ = std::move(handler); }
@@ -95,11 +129,13 @@ std::unique_ptr<Line> OpenSerialLine(int port, int irq);
 std::unique_ptr<Line> OpenSerialLineOnFd(int fd);
 
 // The caller on a connected stream socket (inherited from the BBS or made by
-// ConnectLoopback). With Telnet the door offers WILL ECHO and WILL
-// SUPPRESS-GO-AHEAD, accepts BINARY both ways and NAWS, refuses every other
-// option; commands and subnegotiations never reach the input, IAC IAC is
-// 0xFF, CR NUL and CR LF are one CR, and 0xFF is doubled on output. Carrier
-// is lost on end of file, a reset, a broken pipe, POLLHUP or POLLERR.
+// ConnectLoopback). With Telnet the door offers WILL ECHO, WILL
+// SUPPRESS-GO-AHEAD and BINARY both ways, accepts NAWS, refuses every other
+// option; commands and subnegotiations never reach the input (Erase
+// Character comes as Backspace, Erase Line as Ctrl-U, Are You There is
+// answered), IAC IAC is 0xFF, CR NUL and CR LF are one CR, and 0xFF is
+// doubled on output. Carrier is lost on end of file, a reset, a broken
+// pipe, POLLHUP or POLLERR.
 // Throws RunTimeError 52 when fd is not an open socket.
 struct SocketLineOptions {
   bool Telnet = true;
@@ -125,9 +161,14 @@ std::unique_ptr<Line> WithUtf8(std::unique_ptr<Line> inner);
 std::unique_ptr<Line> MakeInactiveLine();
 
 // SIGHUP and SIGTERM mean the BBS saw the caller go: they are noted here and
-// every line reports carrier loss from then on. SIGPIPE is ignored.
+// every line reports carrier loss from then on. SIGPIPE is ignored. A
+// signal also makes HangupWakeFd readable (-1 before the signals are
+// installed), so that a wait that began just before it still ends;
+// DrainHangupWake empties it again.
 void InstallHangupSignals();
 bool HangupSignalled();
+int HangupWakeFd();
+void DrainHangupWake();
 void ResetHangupSignalForTest();
 
 }  // namespace glintra

@@ -67,6 +67,10 @@ class SerialLine : public FdLine {
     if (ownsFd_) close(fd_);
   }
 
+  // The CD line gives no event a wait could see: it is looked at every
+  // second, as the door always did.
+  int CarrierCheckMs() const override { return hasModem_ ? 1000 : -1; }
+
  protected:
   // As found, except that the close must not hang up on the caller: also
   // what an exit or a fatal signal puts back.

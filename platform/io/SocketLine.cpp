@@ -31,7 +31,11 @@ class SocketLine : public FdLine {
  public:
   SocketLine(int fd, bool telnet) : FdLine(fd, fd), fd_(fd) {
     if (telnet) {
-      telnet_ = std::make_unique<Telnet>([this](std::string_view bytes) { Queue(bytes); });
+      telnet_ = std::make_unique<Telnet>([this](std::string_view bytes, Telnet::Bytes kind) {
+        Queue(bytes, kind == Telnet::Bytes::Data      ? OutputQueue::Piece::Data
+                     : kind == Telnet::Bytes::Escaped ? OutputQueue::Piece::Escaped
+                                                      : OutputQueue::Piece::Command);
+      });
       telnet_->Start();
       DrainOutput();
     }

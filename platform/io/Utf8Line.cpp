@@ -124,6 +124,15 @@ class Utf8Line : public Line {
     ready_.pop_front();
     return b;
   }
+  bool ReadWaiting(std::string& out) override {
+    const size_t before = out.size();
+    out.append(ready_.begin(), ready_.end());
+    ready_.clear();
+    raw_.clear();
+    if (inner_->ReadWaiting(raw_)) Decode(raw_, out);
+    Pass();
+    return out.size() > before;
+  }
   bool NoCarrier() override {
     const bool down = inner_->NoCarrier();
     Pass();
@@ -162,27 +171,48 @@ class Utf8Line : public Line {
     inner_->SetSendWatch(std::move(watch));
   }
   void SendWithoutWaiting() override { inner_->SendWithoutWaiting(); }
+  void HoldOutput() override { inner_->HoldOutput(); }
   bool OutputPending() const override { return inner_->OutputPending(); }
   int OutputFd() const override { return inner_->OutputFd(); }
+  int64_t OutputDueMs() const override { return inner_->OutputDueMs(); }
   void DrainOutput() override {
     inner_->DrainOutput();
     Pass();
   }
+  void Hurry() override {
+    inner_->Hurry();
+    Pass();
+  }
+  // Each byte the door sends is one UTF-8 character on the wire.
+  void SetPace(int bps, PaceUnit) override { inner_->SetPace(bps, PaceUnit::Utf8Character); }
+  void EndOfScreen() override { inner_->EndOfScreen(); }
+  int CarrierCheckMs() const override { return inner_->CarrierCheckMs(); }
 
  private:
   // Decodes what the inner line holds until a character is complete.
   void Pump() {
+    std::string cp437;
     while (ready_.empty() && inner_->CharReady()) {
-      const long code = decoder_.Feed(static_cast<unsigned char>(inner_->ReadChar()));
+      raw_.clear();
+      if (!inner_->ReadWaiting(raw_)) break;
+      cp437.clear();
+      Decode(raw_, cp437);
+      ready_.insert(ready_.end(), cp437.begin(), cp437.end());
+    }
+    Pass();
+  }
+  // UTF-8 in, code page 437 out (characters it lacks are dropped).
+  void Decode(const std::string& utf8, std::string& out) {
+    for (char c : utf8) {
+      const long code = decoder_.Feed(static_cast<unsigned char>(c));
       if (code < 0) continue;
       if (code < 0x80) {
-        ready_.push_back(static_cast<unsigned char>(code));
+        out += static_cast<char>(code);
         continue;
       }
       const int b = UnicodeToCp437(static_cast<char32_t>(code));
-      if (b >= 0) ready_.push_back(static_cast<unsigned char>(b));
+      if (b >= 0) out += static_cast<char>(b);
     }
-    Pass();
   }
   void Pass() { inner_->DeliverCarrier(); }
 
@@ -194,6 +224,7 @@ class Utf8Line : public Line {
   size_t outSize_ = 0;
   Utf8Decoder decoder_;
   std::deque<unsigned char> ready_;
+  std::string raw_;  // what the inner line gave, before decoding
 };
 
 }  // namespace

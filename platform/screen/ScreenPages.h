@@ -20,8 +20,8 @@ inline constexpr int kScreenPageLines = 21;
 std::vector<std::string> ScreenFileLines(std::string_view content);
 
 // True when a line moves the cursor with ESC[A, [B, [C, [D or [S (any
-// letter case, no count): the display then sends the lines joined, without
-// page prompts.
+// letter case, no count): the display then sends the art as it stands in
+// the file, line ends included, without page prompts.
 bool IsAnimation(const std::vector<std::string>& lines);
 
 // The pages a caller sees: one for an animation; otherwise a page prompt

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,31 @@ inline std::string Player(const std::string& name, const std::string& bookmarkAn
 inline std::string G(const std::string& cp437) { return Cp437ToUtf8(cp437); }
 inline std::string Rep(char cp437, int count) {
   return G(std::string(static_cast<size_t>(count), cp437));
+}
+
+// The environment that has a program's syslog(3) messages appended to the
+// file at logPath instead of the system log (the preloaded tests/shim).
+inline std::map<std::string, std::string> SyslogToFile(const std::string& logPath) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  // A sanitizer build's runtime would otherwise insist on being loaded first.
+  asanOptions += "verify_asan_link_order=0";
+  return {{"LD_PRELOAD", SYSLOG_SHIM_PATH},
+          {"GLINTRA_TEST_SYSLOG", logPath},
+          {"ASAN_OPTIONS", asanOptions}};
+}
+
+// The lines of text that start with prefix, each with its line end.
+inline std::string LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::string kept;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(at, prefix.size(), prefix) == 0) kept += text.substr(at, end - at);
+    at = end;
+  }
+  return kept;
 }
 
 inline size_t Cells(const std::string& utf8) {

@@ -74,10 +74,10 @@ TEST_F(GlintDoorPagesTest, TheCheckCountsThePagesTheViewerShows) {
       {"L20", Lines(20, "L20")},
       {"L21", Lines(21, "L21")},
       {"L50", Lines(50, "L50")},
-      {"ANIM", Lines(30, "ANIM") + "\x1b[A"},
+      {"ANIM", Lines(19, "ANIM") + "\x1b[A"},
   };
   const std::map<std::string, int> kLineCounts = {
-      {"L20", 20}, {"L21", 21}, {"L50", 50}, {"ANIM", 31}};
+      {"L20", 20}, {"L21", 21}, {"L50", 50}, {"ANIM", 20}};
   const std::vector<std::string> order = {"L20", "L21", "L50", "ANIM"};
   dir_.Write("ANSIINFO.DAT", ListRecord(order));
   for (const auto& [name, content] : screens) dir_.Write(name + ".ANS", content);
@@ -101,6 +101,27 @@ TEST_F(GlintDoorPagesTest, TheCheckCountsThePagesTheViewerShows) {
     EXPECT_EQ(shown, reported);
     if (i + 1 < count) door_->Send("N\r");
   }
+  QuitViewer();
+  QuitDoor();
+}
+
+// An animation goes to the caller as the file holds it: its own line ends,
+// so that ESC[A moves back into the line above; the Ctrl-Z and what follows
+// stay out, and a zero byte ends it.
+TEST_F(GlintDoorPagesTest, AnAnimationGoesOutAsTheFileHasIt) {
+  const std::string art = "Alpha line\r\nBravo line\r\n\x1b[A*\r\nCharlie line\r\n";
+  dir_.Write("ANSIINFO.DAT", ListRecord({"ANIM"}));
+  dir_.Write("ANIM.ANS", art + "\x1a" + "SAUCE00" + std::string(121, ' '));
+  Start();
+  PassTitle();
+  door_->Send("V");
+  ASSERT_TRUE(AtBox()) << Screen().Dump();
+  door_->Send("B");
+  ASSERT_TRUE(Shows(3, 1, "Charlie line")) << Screen().Dump();
+  EXPECT_EQ(Screen().RowText(1).substr(0, 10), "Alpha line");
+  EXPECT_EQ(Screen().RowText(2).substr(0, 10), "*ravo line");
+  EXPECT_NE(door_->Raw().find(art + std::string(1, '\0')), std::string::npos);
+  EXPECT_EQ(door_->Raw().find("SAUCE00"), std::string::npos);
   QuitViewer();
   QuitDoor();
 }

@@ -67,17 +67,25 @@ void NegotiateBetweenKeys(SocketCaller& caller, const std::function<int()>& door
   ExpectOneFfIn(caller.Data());
   // On the wire the 0xFF of the art went doubled.
   EXPECT_NE(caller.Wire().find("[\xff\xff]"), std::string::npos);
-  caller.Send("Q\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\r"s);
+  // Erase Character takes the Q back, so N goes on; Are You There is
+  // answered where the caller can see it; Erase Line takes the N back, so
+  // Q (not End of ANSI's) is what counts.
+  caller.Send("Q\xff\xf7N\r");
+  ASSERT_TRUE(AtViewer(caller, 2, 2)) << caller.Screen().Dump();
+  caller.Send("\xff\xf6");
+  ASSERT_TRUE(caller.WaitForText("[Glintra: yes]")) << caller.Screen().Dump();
+  caller.Send("N\xff\xf8Q\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\r"s);
   ASSERT_TRUE(AtMainMenu(caller)) << caller.Screen().Dump();
   caller.Send("Q");
   ASSERT_TRUE(caller.WaitForText("Thank you for playing!"));
   caller.Send("\r\x00"s);  // CR NUL is one Enter
   ASSERT_TRUE(caller.WaitForText("Thank you for using Glintra")) << caller.Screen().Dump();
   EXPECT_EQ(doorExit(), 0);
-  // The door offered to echo and to go without go-ahead.
+  // The door offered to echo, to go without go-ahead and binary both ways.
   const auto& commands = caller.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x01")), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\xfb\x03")), commands.end());
+  for (const std::string& offer : {"\xfb\x01"s, "\xfb\x03"s, "\xfb\x00"s, "\xfd\x00"s}) {
+    EXPECT_NE(std::find(commands.begin(), commands.end(), offer), commands.end());
+  }
 }
 
 class GlintDoorSocketTest : public GlintDoorTest {
@@ -225,9 +233,11 @@ TEST_F(GlintDoorSocketTest, EnigmaStdioWithItsWholeEnvironment) {
 }
 
 TEST_F(GlintDoorSocketTest, TalismanRunDoorScriptWithNodeAndSocket) {
-  // Talisman's RUNDOOR runs the script with the node number and the socket
-  // handle as its two arguments and writes the drop files to temp/NODE/; the
+  // A RUNDOOR script given the node number and the socket handle, as
+  // Talisman for Windows gives them, with the drop files in temp/NODE/; the
   // script hands the door the DOOR32.SYS there, which names the socket.
+  // (Talisman for Linux gives the node alone and relays a terminal: the
+  // shipped script's own test is in ExamplesTest.cpp.)
   SocketPair pair;
   dir_.Write("talisman/temp/1/door32.sys",
              Door32({"2", std::to_string(pair.door), "38400", "Talisman", "5", "Jane Caller",

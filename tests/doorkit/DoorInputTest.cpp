@@ -51,6 +51,13 @@ TEST_F(DoorInputTest, AnswersFromCallerAndSysop) {
       {"cursor and editing keys type nothing", 10, 0, "ab\x1b[D\x1bOA\x1b[3~c\r", "abc", false},
       {"a key sequence is no hot key", 1, 1, "\x1b[C\x1b[1;5B\x1bOQx", "x", false},
       {"Escape before a letter leaves the letter", 1, 1, "\x1bq", "q", false},
+      {"Ctrl-U erases the whole answer", 10, 0, "abc\x15xy\r", "xy", false},
+      {"Ctrl-U on an empty answer", 10, 0, "\x15z\r", "z", false},
+      {"Ctrl-U frees a full answer", 2, 0,
+       "ab\x15"
+       "cd\r",
+       "cd", false},
+      {"Ctrl-U is no hot key", 1, 1, "\x15x", "x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -77,6 +84,25 @@ TEST_F(DoorInputTest, LongLinesWrapAtAWordBoundary) {
   // The cursor reached column 80 after "field": that word moved down.
   EXPECT_EQ(LocalText(6, 1, 21), "field until nightfall");
   EXPECT_EQ(LocalText(5, 75, 6), "      ");
+}
+
+TEST_F(DoorInputTest, CtrlUTakesBackWrappedLinesToo) {
+  const std::string words =
+      "the quick brown fox jumps over the lazy dog and keeps running "
+      "through the field until";
+  script_.Caller(words + "\x15ok\r");
+  Session().CurRow = 5;
+  ASSERT_FALSE(InputEnds(0, 0));
+  EXPECT_EQ(Session().Answer, "ok");
+  EXPECT_EQ(LocalText(5, 1, 3), "ok ");
+  EXPECT_EQ(LocalText(6, 1, 11), std::string(11, ' '));
+  // The caller's screen is rubbed out as Backspace rubs it out, one
+  // character at a time.
+  size_t rubs = 0;
+  for (size_t at = sent_.find("\b \b"); at != std::string::npos; at = sent_.find("\b \b", at + 1)) {
+    ++rubs;
+  }
+  EXPECT_EQ(rubs, words.size());
 }
 
 TEST_F(DoorInputTest, InactivityEndsTheVisitAfterFiveMinutes) {

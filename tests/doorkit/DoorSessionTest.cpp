@@ -236,10 +236,12 @@ TEST(DoorSessionTest, APromptAfterALongAnimationDoesNotScroll) {
   door.Send("y");
   ASSERT_TRUE(door.WaitForText("Press (ENTER) to Continue")) << door.Screen().Dump();
   const std::string& raw = door.Raw();
-  // The lines go out joined, ended by a zero byte.
-  const size_t end = raw.find(std::string("frame 29frame 30\0", 17));
+  // The file goes out as it stands, ended by a zero byte, and the prompt
+  // takes row 23 instead of a new line below the last frame.
+  const size_t end = raw.find(animation + std::string(1, '\0'));
   ASSERT_NE(end, std::string::npos) << raw;
-  EXPECT_EQ(raw.find("\r\n", end), std::string::npos) << "a line end before the prompt";
+  EXPECT_EQ(raw.find("\r\n", end + animation.size()), std::string::npos)
+      << "a line end before the prompt";
   door.Send("\r");
   EXPECT_EQ(door.WaitExit(), 0);
 }

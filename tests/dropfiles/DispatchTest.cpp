@@ -69,7 +69,8 @@ TEST(DispatchTest, UserinfoWithoutDoorSysStopsWithLineCode30) {
 
 TEST(DispatchTest, ReadsByNameAndWritesByKind) {
   TempDir dir;
-  std::string path = dir.Write("DORINFO2.DEF", JoinLines({"BBS", "A", "B", "COM1", "2400 BAUD"}));
+  std::string path = dir.Write("DORINFO2.DEF",
+                               JoinLines({"BBS", "A", "B", "COM1", "2400 BAUD", "0", "JO", "DOE"}));
   DoorSession s;
   s.DropFilePath = path;
   ReadDropFile(s, TenPast10());

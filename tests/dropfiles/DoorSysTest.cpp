@@ -167,7 +167,7 @@ TEST(DoorSysTest, EdgeCases) {
 
   const DoorSysCase cases[] = {
       {"line 1 LOCAL in any case",
-       {"local", "2400"},
+       {"local", "2400", "", "", "", "", "", "", "", "A B"},
        "\r\n",
        [](const DoorSession& s) {
          EXPECT_EQ(s.ComPortText, "COM0:");
@@ -178,7 +178,7 @@ TEST(DoorSysTest, EdgeCases) {
        },
        {}},
       {"port above 15 makes the session local",
-       {"COM16:", "9600"},
+       {"COM16:", "9600", "", "", "", "", "", "", "", "A B"},
        "\r\n",
        [](const DoorSession& s) {
          EXPECT_EQ(s.ComPort, 0);
@@ -206,7 +206,7 @@ TEST(DoorSysTest, EdgeCases) {
       {"52 lines with an empty main directory go back whole", noMainDir, "\r\n",
        [](const DoorSession& s) { EXPECT_EQ(s.GenDir, "C:\\BBS\\GEN\\"); }, noMainDirBack},
       {"numbers: rounding, signs, trailing text, saturation",
-       {"COM1:", "2400", "8.5", "3.5", "", "", "", "", "", "", "", "", "", "", "-20abc", "99999",
+       {"COM1:", "2400", "8.5", "3.5", "", "", "", "", "", "A B", "", "", "", "", "-20abc", "99999",
         "", "", " 2.51"},
        "\r\n",
        [](const DoorSession& s) {
@@ -232,10 +232,11 @@ TEST(DoorSysTest, EdgeCases) {
 
 TEST(DoorSysTest, LocalFileWritesBackCom0AndTheSpeed) {
   TempDir dir;
-  std::string path = dir.Write("DOOR.SYS", JoinLines({"LOCAL", "2400"}));
+  std::string path =
+      dir.Write("DOOR.SYS", JoinLines({"LOCAL", "2400", "", "", "", "", "", "", "", "A B"}));
   DoorSession s = ReadFrom(path);
   WriteDoorSys(s);
-  std::vector<std::string> lines = {"COM0:", "2400", "0", "0", "",  "N", "N", "N", "N", "",  "",
+  std::vector<std::string> lines = {"COM0:", "2400", "0", "0", "",  "N", "N", "N", "N", "A B", "",
                                     "",      "",     "",  "0", "0", "",  "",  "0", "",  "0", "",
                                     "",      "",     "",  "0", "",  "0", "0", "0", "0", ""};
   EXPECT_EQ(FileBytes(path), JoinLines(lines));

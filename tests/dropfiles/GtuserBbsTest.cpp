@@ -67,15 +67,19 @@ TEST(GtuserBbsTest, ItemsAndTimes) {
   EXPECT_EQ(s.TimeLeftAtStart, 25);
 }
 
-TEST(GtuserBbsTest, TooFewItemsIsError5) {
-  for (const char* line :
-       {"", "A JOHN DOE 2400 ANSI 01/01/96 60", "A JOHN DOE 2400 ANSI 01/01/96 60 45"}) {
+// A line without all its items (junk such as "x") names no caller: a damaged
+// drop file at GTUSER.BBS's own line code, not the door's internal fault 5.
+TEST(GtuserBbsTest, TooFewItemsIsADamagedDropFile) {
+  for (const char* line : {"", "x", "A JOHN DOE 2400 ANSI 01/01/96 60",
+                           "A JOHN DOE 2400 ANSI 01/01/96 60 45"}) {
     SCOPED_TRACE(line);
     try {
       ReadLine(line);
       ADD_FAILURE() << "no exception";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.Number(), 5);
+    } catch (const DamagedDropFile& e) {
+      EXPECT_EQ(e.LineCode, 45);
+      EXPECT_EQ(e.ErrorNumber, 62);
+      EXPECT_EQ(e.Why, "the line holds fewer than its 9 items");
     }
   }
 }

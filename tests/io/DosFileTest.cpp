@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -231,6 +232,141 @@ TEST(ReplaceFile, AWritableFileInADirectoryThatIsNot) {
   EXPECT_EQ(FileBytes(path), std::string(40, 'y'));
   ASSERT_EQ(chmod((tmp / "node").c_str(), 0755), 0);
   EXPECT_EQ(Names(tmp / "node"), (std::vector<std::string>{"door.sys"}));
+}
+
+// Rewritten in place, the file ends as the old text or the new one: a size
+// limit stops writes over bytes the file already has as well, so a text
+// that does not fit under it is refused before anything is written.
+TEST(ReplaceFile, InPlaceTheFileIsTheOldTextOrTheNew) {
+  TempDir tmp;
+  const std::string old(60, 'o');
+  std::string path = tmp.Write("node/ANSIINFO.DAT", old);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((tmp / "node").c_str(), 0555), 0);
+  EXPECT_EQ(RunAsNobody([&] {
+              LimitFileSize(30);
+              return ErrorOf([&] { ReplaceFile(path, std::string(60, 'n')); });
+            }),
+            61);
+  EXPECT_EQ(FileBytes(path), old);
+  EXPECT_EQ(RunAsNobody([&] {
+              LimitFileSize(30);
+              return ErrorOf([&] { ReplaceFile(path, std::string(31, 'n')); });
+            }),
+            61);
+  EXPECT_EQ(FileBytes(path), old);
+  // A text that fits goes in whole, and the file is cut to it.
+  EXPECT_EQ(RunAsNobody([&] {
+              LimitFileSize(30);
+              return ErrorOf([&] { ReplaceFile(path, "new and short"); });
+            }),
+            0);
+  EXPECT_EQ(FileBytes(path), "new and short");
+  ASSERT_EQ(chmod((tmp / "node").c_str(), 0755), 0);
+  EXPECT_EQ(Names(tmp / "node"), (std::vector<std::string>{"ANSIINFO.DAT"}));
+}
+
+// A device or a FIFO in the file's place (a link to /dev/null, say) is
+// written where it is, never renamed over. Run as nobody: a fault here must
+// not reach the machine's own devices.
+TEST(ReplaceFile, ADeviceOrAFifoIsWrittenWhereItIs) {
+  TempDir tmp;
+  ASSERT_EQ(chmod(tmp.Path().c_str(), 0777), 0);
+  std::filesystem::create_symlink("/dev/null", tmp / "null.dat");
+  std::filesystem::create_symlink("/dev/full", tmp / "full.dat");
+  ASSERT_EQ(mkfifo((tmp / "fifo.dat").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((tmp / "fifo.dat").c_str(), 0666), 0);
+  EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "null.dat", "list"); }); }),
+            0);
+  EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "full.dat", "list"); }); }),
+            61);
+  // Nobody reads the FIFO: an error at once, not a wait for a reader.
+  EXPECT_EQ(RunAsNobody([&] { return ErrorOf([&] { ReplaceFile(tmp / "fifo.dat", "list"); }); }),
+            57);
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp / "null.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp / "full.dat"));
+  EXPECT_TRUE(std::filesystem::is_fifo(tmp / "fifo.dat"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_EQ(Names(tmp.Path()), (std::vector<std::string>{"fifo.dat", "full.dat", "null.dat"}));
+}
+
+TEST(ReadRegularFile, ReadsOnlyARegularFileAndNeverWaits) {
+  TempDir tmp;
+  tmp.Write("players.dat", "records");
+  tmp.Write("dir/x", "");
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", tmp / "zero");
+  EXPECT_EQ(ReadRegularFile(tmp / "PLAYERS.DAT"), "records");
+  EXPECT_EQ(ErrorOf([&] { ReadRegularFile(tmp / "dir"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { ReadRegularFile(tmp / "fifo"); }), 57);
+  EXPECT_EQ(ErrorOf([&] { ReadRegularFile(tmp / "zero"); }), 57);
+  EXPECT_EQ(ErrorOf([&] { ReadRegularFile(tmp / "missing"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadRegularFile(tmp / "nodir/missing"); }), 76);
+  EXPECT_EQ(SpecialFileKind(tmp / "fifo"), "a FIFO");
+  EXPECT_EQ(SpecialFileKind(tmp / "zero"), "a character device");
+  EXPECT_EQ(SpecialFileKind(tmp / "dir"), "a directory");
+  EXPECT_EQ(SpecialFileKind(tmp / "players.dat"), "");
+  EXPECT_EQ(SpecialFileKind(tmp / "missing"), "");
+  try {
+    ReadRegularFile(tmp / "fifo");
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(std::string(e.what()), tmp / "fifo" + ": a FIFO, not a regular file");
+  }
+}
+
+TEST(WriteNewFile, MakesAFileThatIsNotThereInAnyForm) {
+  TempDir tmp;
+  tmp.Write("taken.ans", "old");
+  std::filesystem::create_symlink(tmp / "nowhere", tmp / "dangling.ans");
+  WriteNewFile(tmp / "NEW.ANS", std::string("art\0\x1a", 5));
+  EXPECT_EQ(FileBytes(tmp / "NEW.ANS"), std::string("art\0\x1a", 5));
+  EXPECT_EQ(ErrorOf([&] { WriteNewFile(tmp / "taken.ans", "new"); }), 58);
+  EXPECT_EQ(FileBytes(tmp / "taken.ans"), "old");
+  EXPECT_EQ(ErrorOf([&] { WriteNewFile(tmp / "dangling.ans", "new"); }), 58);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "nowhere"));
+  // A write that does not fit leaves no file behind.
+  EXPECT_EQ(RunInChild([&] {
+              LimitFileSize(10);
+              return ErrorOf([&] { WriteNewFile(tmp / "BIG.ANS", std::string(20, 'x')); });
+            }),
+            61);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "BIG.ANS"));
+  RemoveFile(tmp / "NEW.ANS");
+  RemoveFile(tmp / "NEW.ANS");  // not there: nothing
+  EXPECT_FALSE(std::filesystem::exists(tmp / "NEW.ANS"));
+}
+
+TEST(DosEntryExists, AnyKindOfEntryInAnyCase) {
+  TempDir tmp;
+  tmp.Write("sunset.ans", "x");
+  tmp.Write("dir/x", "");
+  std::filesystem::create_symlink(tmp / "nowhere", tmp / "dangling.ans");
+  EXPECT_TRUE(DosEntryExists(tmp / "SUNSET.ANS"));
+  EXPECT_TRUE(DosEntryExists(tmp / "DIR"));
+  EXPECT_TRUE(DosEntryExists(tmp / "DANGLING.ANS"));
+  EXPECT_FALSE(DosEntryExists(tmp / "OTHER.ANS"));
+  EXPECT_TRUE(SameFile(tmp / "SUNSET.ANS", tmp / "sunset.ans"));
+  EXPECT_FALSE(SameFile(tmp / "SUNSET.ANS", tmp / "dir/x"));
+  EXPECT_FALSE(SameFile(tmp / "SUNSET.ANS", tmp / "missing"));
+}
+
+TEST(MayWrite, FilesAndDirectoriesAsTheProgramsUser) {
+  TempDir tmp;
+  std::string file = tmp.Write("sub/list.dat", "x");
+  ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+  EXPECT_TRUE(MayWrite(tmp / "sub"));
+  EXPECT_TRUE(MayWrite(file));
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(chmod((tmp / "sub").c_str(), 0755), 0);
+  const int nobody =
+      RunAsNobody([&] { return (MayWrite(tmp / "sub") ? 1 : 0) + (MayWrite(file) ? 2 : 0); });
+  EXPECT_EQ(nobody, geteuid() == 0 ? 0 : 3);
+  EXPECT_EQ(EffectiveUserName(), getpwuid(geteuid())->pw_name);
+  if (geteuid() == 0) {
+    EXPECT_EQ(RunAsNobody([] { return EffectiveUserName() == "nobody" ? 0 : 1; }), 0);
+  }
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFileIntact) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "IoTestSupport.h"
@@ -128,11 +129,61 @@ TEST_F(LineQueueTest, ATextThatDoesNotFitOnTheWayOutIsDroppedWhole) {
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     if (n <= 0 && !telnet->OutputPending()) break;
   }
-  ASSERT_EQ(got.substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");  // the door's offers
-  const size_t first = got.find('\xff', 6);
+  // The door's offers: WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL and DO BINARY.
+  const std::string offers("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+  ASSERT_EQ(got.substr(0, offers.size()), offers);
+  const size_t first = got.find('\xff', offers.size());
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ((got.size() - first) % 2000, 0u);
   telnet.reset();
+  close(sv[1]);
+}
+
+// A line that holds its output, on a socket that keeps each write a record
+// of its own, so that the caller can count the writes.
+TEST(HeldOutputTest, WhatIsSentLeavesAtTheFlushInAsFewWritesAsItFits) {
+  SimulatedClock clock{DateTime{2026, 12, 23, 10, 0, 0}};
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+  auto line = OpenSocketLine(sv[0], SocketLineOptions{false});
+  line->SetClock(&clock);
+  line->HoldOutput();
+  size_t writes = 0;
+  std::string received;
+  const auto take = [&] {
+    char record[65536];
+    for (ssize_t n; (n = recv(sv[1], record, sizeof record, MSG_DONTWAIT)) > 0; ++writes) {
+      received.append(record, static_cast<size_t>(n));
+    }
+  };
+  struct Step {
+    const char* name;
+    size_t sends, size;   // this many sends of this many bytes, then a flush
+    size_t before, after;  // the writes the caller has counted before the flush and after it
+  } steps[] = {
+      {"an 80x20 screen in its pieces", 60, 60, 0, 1},
+      {"a key's echo", 1, 12, 0, 1},
+      {"40 KB: a write at each 16 KB gathered, the rest at the flush", 40, 1024, 2, 3},
+      {"a flush with nothing held", 0, 0, 0, 0},
+  };
+  std::string sent;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    writes = 0;
+    for (size_t i = 0; i < step.sends; ++i) {
+      const std::string piece(step.size, static_cast<char>('a' + i % 26));
+      line->SendString(piece);
+      sent += piece;
+    }
+    take();
+    EXPECT_EQ(writes, step.before);
+    line->DrainOutput();
+    take();
+    EXPECT_EQ(writes, step.after);
+  }
+  // Only the grouping changed: the bytes are the same, in the same order.
+  EXPECT_TRUE(received == sent);
+  line.reset();
   close(sv[1]);
 }
 

@@ -26,6 +26,13 @@ constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31, kBinary = 0, kLinem
 
 std::string Cmd(char verb, char option) { return std::string{IAC, verb, option}; }
 
+// What the door sends first on a telnet line: to echo, to go without
+// go-ahead, and binary both ways.
+const std::string kOffers =
+    Cmd(WILL, kEcho) + Cmd(WILL, kSga) + Cmd(WILL, kBinary) + Cmd(DO, kBinary);
+// Its answer to Are You There.
+constexpr const char* kAreYouThere = "\r\n[Glintra: yes]\r\n";
+
 // A listening socket on 127.0.0.1 at a port the kernel picks.
 struct Listener {
   Listener() {
@@ -125,7 +132,7 @@ class SocketLineTest : public ::testing::TestWithParam<Kind> {
   // A telnet line whose opening offers the caller has read already.
   std::unique_ptr<Line> OpenTelnet() {
     auto line = Open(true);
-    EXPECT_EQ(ReadFd(c.caller, 6), Cmd(WILL, kEcho) + Cmd(WILL, kSga));
+    EXPECT_EQ(ReadFd(c.caller, kOffers.size()), kOffers);
     return line;
   }
   void CloseCaller() {
@@ -200,10 +207,14 @@ TEST_P(SocketLineTest, TelnetCommandsNeverBecomeKeys) {
       {"CR CR stays two", {"\r\r"}, "\r\r", ""},
       {"a lone LF stays", {"\n"}, "\n", ""},
       {"answers to the offers", {"a" + Cmd(DO, kEcho) + "b" + Cmd(DO, kSga) + "c"}, "abc", ""},
-      {"binary both ways accepted",
+      {"the caller's yes to binary both ways needs no answer",
        {Cmd(WILL, kBinary) + "q" + Cmd(DO, kBinary)},
        "q",
-       Cmd(DO, kBinary) + Cmd(WILL, kBinary)},
+       ""},
+      {"the caller's no to binary needs no answer",
+       {Cmd(DONT, kBinary) + "r" + Cmd(WONT, kBinary)},
+       "r",
+       ""},
       {"NAWS accepted", {Cmd(WILL, kNaws) + "w"}, "w", Cmd(DO, kNaws)},
       {"the caller's echo refused", {Cmd(WILL, kEcho)}, "", Cmd(DONT, kEcho)},
       {"unknown options refused",
@@ -222,9 +233,34 @@ TEST_P(SocketLineTest, TelnetCommandsNeverBecomeKeys) {
       {"commands without options",
        {"a\xff\xf1"
         "b\xff\xf9"
-        "c\xff\xf6"},
-       "abc",
+        "c\xff\xf3"
+        "d\xff\xf4"
+        "e\xff\xf5"},
+       "abcde",
        ""},
+      {"Are You There is answered",
+       {"a\xff\xf6"
+        "b"},
+       "ab",
+       kAreYouThere},
+      {"Are You There split after IAC",
+       {"a\xff",
+        "\xf6"
+        "b"},
+       "ab",
+       kAreYouThere},
+      {"Erase Character is Backspace",
+       {"ab\xff\xf7"
+        "c"},
+       "ab\bc",
+       ""},
+      {"Erase Line is Ctrl-U",
+       {"ab\xff\xf8"
+        "c"},
+       "ab\x15"
+       "c",
+       ""},
+      {"Erase Character after CR LF", {"x\r\n\xff\xf7"}, "x\r\b", ""},
       {"a command split after IAC",
        {"a\xff", Cmd(DO, kTtype).substr(1) + "b"},
        "ab",

@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "GalleryCheck.h"
+#include "GlintMakCommand.h"
 #include "RunInChild.h"
 #include "TempDir.h"
 
@@ -21,35 +25,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct RunResult {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-// glintmak with args, in dir, its output caught in files of a scratch
-// directory of its own.
-RunResult RunGlintMak(const std::string& dir, const std::vector<std::string>& args) {
-  TempDir scratch;
-  const std::string out = scratch / "out", err = scratch / "err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(97);
-    std::vector<char*> argv{const_cast<char*>(GLINTMAK_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(GLINTMAK_PATH, argv.data());
-    _exit(96);
-  }
-  int status = 0;
-  RunResult r;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.Code = WEXITSTATUS(status);
-  r.Out = FileBytes(out);
-  r.Err = FileBytes(err);
-  return r;
-}
 
 // An ANSIINFO.DAT record of these names.
 std::string ListRecord(const std::vector<std::string>& names) {
@@ -183,6 +158,11 @@ const CheckCase kCases[] = {
       "warning: PLAYERS.DAT is damaged: 91 bytes, not whole records of 43 (5 bytes left over "
       "after the last whole record)\n"},
      {}},
+    {"one caller",
+     [](auto& g) { g["PLAYERS.DAT"] = std::string(43, 'p'); },
+     0,
+     {"PLAYERS.DAT   1 caller\n"},
+     {"warning:"}},
     {"PLAYERS.DAT of whole records in the directory SETUP.DAT names",
      [](auto& g) {
        g["SETUP.DAT"] = "data/\r\n";
@@ -228,6 +208,12 @@ const CheckCase kCases[] = {
      0,
      {"ANSIINFO.DAT  0 screens\n", "warning: the list is empty"},
      {"NAME"}},
+    {"an empty ANSIINFO.DAT, as the form leaves it when F10 is pressed at once",
+     [](auto& g) { g["ANSIINFO.DAT"] = ""; },
+     0,
+     {"ANSIINFO.DAT  0 screens\n",
+      "warning: the list is empty: callers see \"Sorry!  No ANSI's to read.\"\n"},
+     {"NAME"}},
     {"a damaged ANSIINFO.DAT",
      [](auto& g) { g["ANSIINFO.DAT"] = ListRecord({"ONE"}) + "tail"; },
      1,
@@ -272,15 +258,135 @@ TEST(GalleryCheck, AnUnreadableScreenFailsAsItStopsTheDoor) {
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   for (const std::string& name : dir.Names()) ASSERT_EQ(chmod(dir.File(name).c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir.File("TWO.ANS").c_str(), 0), 0);
-  // The report is checked in the child, which runs the check as nobody.
+  // The report is checked in the child, which runs the check as nobody, from
+  // a copy of the program it may reach wherever the build lies.
+  const RunOptions asNobody{.Program = GlintMakForNobody()};
   const int status = RunAsNobody([&] {
-    RunResult r = RunGlintMak(dir.Path(), {"--check"});
+    RunResult r = RunGlintMak(dir.Path(), {"--check"}, asNobody);
     const bool said =
         r.Out.find("TWO.ANS (entry 2) cannot be read: Permission denied (error 70)") !=
         std::string::npos;
     return r.Code == 1 && said ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
+}
+
+// A FIFO (or a device) where the door wants a file: the check opens nothing
+// that is not a regular file, so it never waits for a writer nor reads
+// without end, and it says what is there.
+TEST(GalleryCheck, NeverWaitsOnAFifoNorReadsADevice) {
+  struct Row {
+    const char* File;
+    bool Fifo;  // else a link to /dev/null
+    int Code;
+    const char* Warning;
+  };
+  const Row rows[] = {
+      {"ANSIINFO.DAT", true, 1,
+       "warning: ANSIINFO.DAT is a FIFO, not a regular file: the door cannot use it as its list\n"},
+      {"TWO.ANS", true, 1,
+       "warning: TWO.ANS (entry 2) is a FIFO, not a regular file: callers see \"File not "
+       "found!\"\n"},
+      {"SETUP.DAT", true, 1,
+       "warning: SETUP.DAT is a FIFO, not a regular file: the door cannot read it\n"},
+      {"data/PLAYERS.DAT", true, 1,
+       "warning: PLAYERS.DAT \"data/PLAYERS.DAT\" is a FIFO, not a regular file: the door stops "
+       "with error 57\n"},
+      {"data/PLAYERS.DAT", false, 1,
+       "warning: PLAYERS.DAT \"data/PLAYERS.DAT\" is a character device, not a regular file: the "
+       "door stops with error 57\n"},
+      {"SYSOPMES.DOC", true, 0,
+       "warning: SYSOPMES.DOC is a FIFO, not a regular file: main menu M shows callers \"File not "
+       "found!\"\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.File);
+    TempDir dir;
+    std::map<std::string, std::string> files = SoundGallery();
+    files["SETUP.DAT"] = "data/\r\n";
+    files.erase(row.File);
+    for (const auto& [name, content] : files) dir.Write(name, content);
+    std::filesystem::create_directories(dir / "data");
+    if (row.Fifo) {
+      ASSERT_EQ(mkfifo(dir.File(row.File).c_str(), 0666), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/null", dir / row.File);
+    }
+    RunResult r = RunGlintMak(dir.Path(), {"--check"}, {.TimeoutMs = 10000});
+    EXPECT_EQ(r.Code, row.Code) << r.Out;
+    EXPECT_THAT(r.Out, HasSubstr(row.Warning));
+    EXPECT_EQ(r.Err, "");
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File(row.File).c_str(), &st), 0);
+    EXPECT_TRUE(row.Fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+  }
+}
+
+// Where the door writes (PLAYERS.DAT, or its directory to make it; the
+// gallery for PORTIVA.ERR) the user running the check may not: warnings,
+// with the hint to check as the BBS's user. Run as nobody (or, for a user
+// who is not root, as that user in directories of mode 0555).
+TEST(GalleryCheck, SaysWhenTheUserMayNotWriteWhereTheDoorWrites) {
+  const std::string user = geteuid() == 0 ? "nobody" : getpwuid(geteuid())->pw_name;
+  const std::string hint = " (run the check as the user the BBS runs the door as)\n";
+  struct Row {
+    const char* Name;
+    std::map<std::string, std::string> Extra;
+    std::vector<std::string> Warnings;
+  };
+  const Row rows[] = {
+      {"nothing made yet",
+       {},
+       {"warning: user " + user +
+            " may not make PLAYERS.DAT in this directory: the door stops at V with error 70" + hint,
+        "warning: user " + user +
+            " may not make PORTIVA.ERR in this directory: the door's error reports go to syslog" +
+            hint}},
+      {"files there, read-only",
+       {{"PLAYERS.DAT", std::string(43, 'p')}, {"PORTIVA.ERR", "old\r\n"}},
+       {"warning: user " + user +
+            " may not write PLAYERS.DAT: the door stops with error 70 when a caller leaves the "
+            "viewer" +
+            hint,
+        "warning: user " + user +
+            " may not write PORTIVA.ERR: the door's error reports go to syslog" + hint}},
+      {"PLAYERS.DAT in a directory of its own",
+       {{"SETUP.DAT", "data/\r\n"}, {"data/x", ""}},
+       {"warning: user " + user +
+        " may not make PLAYERS.DAT in \"data/\": the door stops at V with error 70" + hint}},
+  };
+  const RunOptions options{.Program = GlintMakForNobody()};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    std::map<std::string, std::string> files = SoundGallery();
+    for (const auto& [name, content] : row.Extra) files[name] = content;
+    for (const auto& [name, content] : files) dir.Write(name, content);
+    for (const char* name : {"PLAYERS.DAT", "PORTIVA.ERR"}) {
+      if (dir.Exists(name)) {
+        ASSERT_EQ(chmod(dir.File(name).c_str(), 0444), 0);
+      }
+    }
+    const bool dataDir = dir.Exists("data");
+    if (dataDir) {
+      ASSERT_EQ(chmod(dir.File("data").c_str(), 0555), 0);
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    // The report is checked in the child, which runs the check as nobody.
+    const int status = RunAsNobody([&] {
+      RunResult r = RunGlintMak(dir.Path(), {"--check"}, options);
+      bool said = true;
+      for (const std::string& w : row.Warnings) said = said && r.Out.find(w) != std::string::npos;
+      if (r.Code == 0 && said) return 0;
+      std::fprintf(stderr, "exit %d, report:\n%s", r.Code, r.Out.c_str());
+      return 1;
+    });
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    if (dataDir) {
+      ASSERT_EQ(chmod(dir.File("data").c_str(), 0755), 0);
+    }
+    EXPECT_EQ(status, 0) << "exit 0 and the warnings, for user " << user;
+  }
 }
 
 TEST(GalleryCheck, TakesTheGalleryDirectoryAsAWord) {

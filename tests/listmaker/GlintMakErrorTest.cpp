@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "GlintMakCommand.h"
 #include "MakerRun.h"
 
 namespace glintra::test {
 namespace {
+
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
@@ -105,14 +108,92 @@ TEST(GlintMakError, ASaveThatDoesNotFitLeavesTheOldListByteForByte) {
   EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
 }
 
+// In a gallery directory the program may not write, a list it may write is
+// saved where it is. Under a size limit too the list is then the old one or
+// the new one, never part of each: here the old one, byte for byte.
+TEST(GlintMakError, ASaveInPlaceThatDoesNotFitLeavesTheOldListByteForByte) {
+  const std::string before = ListRecord({"KEEP", "THESE"}) + "bytes after the list";
+  MakerRun run({.ListFile = before,
+                .HasListFile = true,
+                .ExecPrefix = std::string(geteuid() == 0 ? kAsNobody : "") + " prlimit --fsize=100",
+                .Program = GlintMakForNobody(),
+                .ListMode = 0666,
+                .DirMode = 0555});
+  ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+  run.Send("new");
+  ASSERT_TRUE(run.WaitField(1, "NEW_____"));
+  run.Send(keys::kF3);
+  const std::string message = "Disk full.  Code  61";
+  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+  EXPECT_EQ(run.ListFile(), before);
+  run.Program().ClearRaw();
+  run.Send("\x1b");
+  ASSERT_TRUE(run.Program().WaitForRaw("DOS ERROR"));
+  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+  run.Send(keys::kEnter);
+  EXPECT_EQ(run.Program().WaitExit(5000), 1);
+  EXPECT_EQ(run.ListFile(), before);
+  EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+}
+
+// ANSIINFO.DAT as a link to a device: a save writes to the device as it is
+// (the full device says disk full, the null device takes it) and reads
+// nothing from it, so the link and the device stay what they were.
+TEST(GlintMakError, AListFileThatIsADeviceIsWrittenWhereItIs) {
+  struct Row {
+    const char* Device;
+    bool Full;
+  };
+  // A program that read the device without end would run out of room here
+  // at once (the sanitizers need their address space whole).
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string guard;
+#else
+  const std::string guard = " prlimit --as=1000000000";
+#endif
+  for (const Row& row : {Row{"/dev/full", true}, Row{"/dev/null", false}}) {
+    SCOPED_TRACE(row.Device);
+    MakerRun run({.ExecPrefix = std::string(geteuid() == 0 ? kAsNobody : "") + guard,
+                  .Program = GlintMakForNobody(),
+                  .ListLink = row.Device,
+                  .DirMode = 0755});
+    ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+    run.Send("new");
+    ASSERT_TRUE(run.WaitField(1, "NEW_____"));
+    run.Send(keys::kF3);
+    if (row.Full) {
+      const std::string message = "Disk full.  Code  61";
+      ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+      run.Program().ClearRaw();
+      run.Send("\x1b");
+      ASSERT_TRUE(run.Program().WaitForRaw("DOS ERROR"));
+      ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
+      run.Send(keys::kEnter);
+      EXPECT_EQ(run.Program().WaitExit(5000), 1);
+    } else {
+      ASSERT_TRUE(run.Program().WaitForRaw("Saving information"));
+      ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
+      EXPECT_EQ(run.Program().Raw().find("DOS ERROR"), std::string::npos);
+      EXPECT_EQ(run.Leave(), 0);
+    }
+    struct stat link, device;
+    ASSERT_EQ(lstat(run.Dir().File("ANSIINFO.DAT").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_EQ(stat(row.Device, &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+  }
+}
+
 TEST(GlintMakError, AWriteProtectedListFileIsNotReplaced) {
   // Root may write anything: run the program as nobody, in a directory and
-  // on a file of its own.
+  // on a file of its own, from a copy nobody may reach.
   bool root = geteuid() == 0;
   std::string before = ListRecord({"KEEP"});
   MakerRun run({.ListFile = before,
                 .HasListFile = true,
-                .ExecPrefix = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""});
+                .ExecPrefix = root ? kAsNobody : "",
+                .Program = GlintMakForNobody()});
   if (root) {
     ASSERT_EQ(chown(run.Dir().Path().c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(run.Dir().File("ANSIINFO.DAT").c_str(), 65534, 65534), 0);

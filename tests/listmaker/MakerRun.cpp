@@ -1,5 +1,7 @@
 #include "MakerRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -30,12 +32,17 @@ std::string ListRecord(const std::vector<std::string>& names) {
 MakerRun::MakerRun(Setup setup) {
   if (setup.HasListFile) dir_.Write("ANSIINFO.DAT", setup.ListFile);
   if (setup.ListFileIsDirectory) ListFileAsDirectory(true);
+  if (!setup.ListLink.empty()) {
+    std::filesystem::create_symlink(setup.ListLink, dir_.File("ANSIINFO.DAT"));
+  }
+  if (setup.ListMode != 0) chmod(dir_.File("ANSIINFO.DAT").c_str(), setup.ListMode);
+  if (setup.DirMode != 0) chmod(dir_.Path().c_str(), setup.DirMode);
   PtyProgram::Options o;
   if (setup.Wrapper.empty() && setup.ExecPrefix.empty()) {
-    o.argv = {GLINTMAK_PATH};
+    o.argv = {setup.Program};
   } else {
     std::string line = setup.Wrapper.empty() ? "" : setup.Wrapper + "; ";
-    o.argv = {"/bin/sh", "-c", line + "exec " + setup.ExecPrefix + " \"$0\"", GLINTMAK_PATH};
+    o.argv = {"/bin/sh", "-c", line + "exec " + setup.ExecPrefix + " \"$0\"", setup.Program};
   }
   o.cwd = dir_.Path();
   o.env = {{"TERM", setup.Term},
@@ -46,6 +53,11 @@ MakerRun::MakerRun(Setup setup) {
   o.cols = setup.Cols;
   o.input = VtScreen::Input::Utf8;
   program_ = std::make_unique<PtyProgram>(o);
+}
+
+MakerRun::~MakerRun() {
+  program_.reset();
+  chmod(dir_.Path().c_str(), 0700);  // so that the directory can be removed
 }
 
 void MakerRun::ListFileAsDirectory(bool directory) {

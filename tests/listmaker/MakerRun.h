@@ -60,9 +60,12 @@ class MakerRun {
   struct Setup {
     std::string ListFile;  // ANSIINFO.DAT to start with; see HasListFile
     bool HasListFile = false;
-    bool ListFileIsDirectory = false;  // a directory where ANSIINFO.DAT should be
-    std::string Wrapper;               // a shell line run before exec (e.g. "ulimit -f 0")
-    std::string ExecPrefix;            // a command that runs the program (e.g. setpriv ...)
+    bool ListFileIsDirectory = false;     // a directory where ANSIINFO.DAT should be
+    std::string Wrapper;                  // a shell line run before exec (e.g. "ulimit -f 0")
+    std::string ExecPrefix;               // a command that runs the program (e.g. setpriv ...)
+    std::string Program = GLINTMAK_PATH;  // GlintMakForNobody() for a run as another user
+    std::string ListLink;                 // ANSIINFO.DAT as a symbolic link to this path
+    int ListMode = 0, DirMode = 0;        // permissions set before the program starts
     int Rows = 25, Cols = 80;
     // The program's clock: by default twenty times faster than real time,
     // so the save's one-second pause is short.
@@ -72,6 +75,9 @@ class MakerRun {
   };
   explicit MakerRun(Setup setup);
   MakerRun() : MakerRun(Setup{}) {}
+  ~MakerRun();
+  MakerRun(const MakerRun&) = delete;
+  MakerRun& operator=(const MakerRun&) = delete;
 
   PtyProgram& Program() { return *program_; }
   const VtScreen& Screen() const { return program_->Screen(); }

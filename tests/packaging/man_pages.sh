@@ -1,5 +1,6 @@
 #!/bin/sh
-# The man pages: clean under groff's warnings, the sections a man page has,
+# The man pages: clean under groff's warnings and mandoc's lint (which
+# also reads the date of the title line), the sections a man page has,
 # the project's version in their title lines, and every option the programs'
 # --help lists documented.
 #   man_pages.sh SOURCE_DIR VERSION GLINTMAK GLINTDOOR
@@ -19,6 +20,13 @@ for page in "$src"/man/*.[1-9]; do
   said=$(groff -man -t -ww -z "$page" 2>&1)
   [ -z "$said" ] || bad "$name: groff -man -ww warns:
 $said"
+  if command -v mandoc >/dev/null 2>&1; then
+    said=$(mandoc -Tlint -W warning "$page" 2>&1)
+    [ -z "$said" ] || bad "$name: mandoc -Tlint warns:
+$said"
+  else
+    bad "mandoc is not installed (tools/deps.sh test lists it)"
+  fi
   grep -q "^\.TH [A-Z]* [1-9] \"[^\"]*\" \"Glintra $version\"" "$page" ||
     bad "$name: the .TH line does not name Glintra $version"
   sections="NAME SYNOPSIS DESCRIPTION FILES EXAMPLES SEE_ALSO"
