@@ -94,10 +94,21 @@ void ShowTextFile(std::string& file) {
   }
 
   int page = 1;
+  // Each line with its ends goes out of one piece of room, made once.
+  size_t longest = 0;
+  for (const auto& line : lines) longest = std::max(longest, line.size());
+  std::string piece;
+  piece.reserve(longest + 1 + std::max<size_t>(s.CrLf.size(), 2));
   for (const auto& line : lines) {
     if (s.LocalScreen == -1) rt.Local.SetAttr(0x0F);
-    if (LocalTextShown()) LocalWrite(line + "\r\n");
-    if (s.LocalOnly == 0) SendToCaller(line + std::string(1, '\0') + s.CrLf);
+    if (LocalTextShown()) {
+      piece.assign(line).append("\r\n");
+      LocalWrite(piece);
+    }
+    if (s.LocalOnly == 0) {
+      piece.assign(line).append(1, '\0').append(s.CrLf);
+      SendToCaller(piece);
+    }
     s.CurRow = std::min(s.CurRow + 1, 23);
     s.CurCol = 1;
     if (++page == kScreenPageLines + 1) {
