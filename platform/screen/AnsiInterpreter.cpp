@@ -462,7 +462,9 @@ void ScreenModel::ReleaseHeld() {
   const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
   for (;;) {
     if (col > kCols - 16) {
-      if (col != first) Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+      if (col == first) return PrintFrom(p, end);
+      if (*p < 0x20) break;  // the run ended with a whole block: nothing for PrintFrom
+      Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
       col_ = col;
       return PrintFrom(p, end);
     }
