@@ -589,8 +589,10 @@ struct ParamScan {
 // A plain SGR of n < 16 parameter bytes, given as MemoSgr's key (the bytes in
 // order from the low end, zeros after them): its effect from the memo.
 [[gnu::always_inline]] inline void ScreenModel::SgrByKey(uint64_t lo, uint64_t hi, int n) {
-  const size_t slot = static_cast<size_t>(
-      ((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kSgrMemoBits));
+  // One multiply of the two halves folded: nearly every key fits in lo, and
+  // the art's hundred-odd sequences fall in fewer shared slots than with the
+  // two-multiply mix, whose collisions kept sending a few back to SgrOfParams.
+  const size_t slot = static_cast<size_t>(((lo ^ hi) * 0x9E3779B97F4A7C15u) >> (64 - kSgrMemoBits));
   SgrMemo& memo = sgrMemo_[slot];
   if (memo.Lo != lo || memo.Hi != hi) {
     uint8_t params[16];
