@@ -464,7 +464,7 @@ void ScreenModel::ReleaseHeld() {
     if (col > kCols - 16) {
       if (col == first) return PrintFrom(p, end);
       if (*p < 0x20) break;  // the run ended with a whole block: nothing for PrintFrom
-      Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+      DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
       col_ = col;
       return PrintFrom(p, end);
     }
@@ -494,7 +494,7 @@ void ScreenModel::ReleaseHeld() {
     p += n;
     break;
   }
-  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
   col_ = col;
   return p;
 }
@@ -520,7 +520,7 @@ inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p, const uint8_t
     std::memcpy(static_cast<void*>(c++), &cell, sizeof cell);
   }
   const int col = first + static_cast<int>(c - (cells + (first - 1)));
-  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
   if (col <= kCols) {
     col_ = col;
   } else if (wrap_) {
