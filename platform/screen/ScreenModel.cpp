@@ -178,7 +178,8 @@ std::bitset<2000> ScreenModel::TakeDamage() {
 }
 
 bool ScreenModel::Damaged() const {
-  return runsTo_ != runsFrom_ || std::any_of(damage_.begin(), damage_.end(), [](uint64_t w) { return w != 0; });
+  return runsTo_ != runsFrom_ ||
+         std::any_of(damage_.begin(), damage_.end(), [](uint64_t w) { return w != 0; });
 }
 
 }  // namespace glintra

@@ -152,7 +152,7 @@ class ScreenModel {
   void ScrollWindow();
   void FillRow(int row, int first, int last, uint8_t attr);  // columns first..last
   void FillRows(int top, int bottom, uint8_t attr);
-  void Damage(int from, int to);  // screen indexes, to exclusive
+  void Damage(int from, int to);     // screen indexes, to exclusive
   void DamageRun(int from, int to);  // the same, put off while runs follow on
   void FlushRuns();
   Cell* RowCells(int row) { return &cells_[rowStart_[row - 1]]; }
