@@ -3,7 +3,9 @@
 // none of the interpreter's shortcuts) whether the bytes come in one write,
 // split in two at a point the input itself picks, one byte at a time, or in
 // pieces of a size the input picks (short ones are copied aside, long ones
-// taken in place). The screen-file end is checked on the same bytes.
+// taken in place), with the same cells marked as changed. The screen-file
+// end is checked on the same bytes.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,9 +20,11 @@ void Feed(glintra::ScreenModel& m, bool window, std::string_view bytes, size_t c
   m.Write(bytes.substr(cut));
 }
 
-bool Same(const glintra::ScreenModel& a, const glintra::ScreenModel& b) {
+// The screen, and the cells b marks as changed against those the stepped
+// screen marked (taken once, as damage).
+bool Same(const glintra::ScreenModel& a, glintra::ScreenModel& b, const std::bitset<2000>& damage) {
   return a.Save() == b.Save() && a.CursorRow() == b.CursorRow() && a.CursorCol() == b.CursorCol() &&
-         a.Attr() == b.Attr() && a.WrapOn() == b.WrapOn();
+         a.Attr() == b.Attr() && a.WrapOn() == b.WrapOn() && b.TakeDamage() == damage;
 }
 
 }  // namespace
@@ -34,17 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   glintra::ScreenModel stepped, whole, split, trickle, pieces;
   if (window) stepped.SetWindow(1, 23);
   stepped.WriteStepped(bytes);
+  const std::bitset<2000> damage = stepped.TakeDamage();
   Feed(whole, window, bytes, size);
-  if (!Same(stepped, whole)) __builtin_trap();
+  if (!Same(stepped, whole, damage)) __builtin_trap();
   Feed(split, window, bytes, cut);
-  if (!Same(stepped, split)) __builtin_trap();
+  if (!Same(stepped, split, damage)) __builtin_trap();
   if (window) trickle.SetWindow(1, 23);
   for (size_t i = 0; i < size; ++i) trickle.Write(bytes.substr(i, 1));
-  if (!Same(stepped, trickle)) __builtin_trap();
+  if (!Same(stepped, trickle, damage)) __builtin_trap();
   if (window) pieces.SetWindow(1, 23);
   for (size_t i = 0; i < size; i += piece) pieces.Write(bytes.substr(i, piece));
-  if (!Same(stepped, pieces)) __builtin_trap();
-  whole.TakeDamage();
+  if (!Same(stepped, pieces, damage)) __builtin_trap();
 
   if (glintra::ScreenFileLength(bytes) > size) __builtin_trap();
   return 0;

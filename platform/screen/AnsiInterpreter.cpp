@@ -462,7 +462,9 @@ void ScreenModel::ReleaseHeld() {
   const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
   for (;;) {
     if (col > kCols - 16) {
-      if (col != first) Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+      if (col == first) return PrintFrom(p, end);
+      if (*p < 0x20) break;  // the run ended with a whole block: nothing for PrintFrom
+      DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
       col_ = col;
       return PrintFrom(p, end);
     }
@@ -492,7 +494,7 @@ void ScreenModel::ReleaseHeld() {
     p += n;
     break;
   }
-  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
   col_ = col;
   return p;
 }
@@ -518,7 +520,7 @@ inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p, const uint8_t
     std::memcpy(static_cast<void*>(c++), &cell, sizeof cell);
   }
   const int col = first + static_cast<int>(c - (cells + (first - 1)));
-  Damage(ScreenIndex(row_, first), ScreenIndex(row_, col));
+  DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, col));
   if (col <= kCols) {
     col_ = col;
   } else if (wrap_) {
@@ -587,8 +589,10 @@ struct ParamScan {
 // A plain SGR of n < 16 parameter bytes, given as MemoSgr's key (the bytes in
 // order from the low end, zeros after them): its effect from the memo.
 [[gnu::always_inline]] inline void ScreenModel::SgrByKey(uint64_t lo, uint64_t hi, int n) {
-  const size_t slot = static_cast<size_t>(
-      ((lo ^ (hi * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kSgrMemoBits));
+  // One multiply of the two halves folded: nearly every key fits in lo, and
+  // the art's hundred-odd sequences fall in fewer shared slots than with the
+  // two-multiply mix, whose collisions kept sending a few back to SgrOfParams.
+  const size_t slot = static_cast<size_t>(((lo ^ hi) * 0x9E3779B97F4A7C15u) >> (64 - kSgrMemoBits));
   if (!sgrMemo_) [[unlikely]] {
     sgrMemo_ = std::make_unique<std::array<SgrMemo, kSgrMemoSlots>>();
   }

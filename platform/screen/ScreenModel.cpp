@@ -165,6 +165,8 @@ std::array<uint16_t, 2000> ScreenModel::Save() const {
 }
 
 std::bitset<2000> ScreenModel::TakeDamage() {
+  FlushRuns();
+  runsFrom_ = runsTo_ = 0;
   std::bitset<2000> out;
   for (int w = 0; w < kDamageWords; ++w) {
     for (uint64_t bits = damage_[w]; bits != 0; bits &= bits - 1) {
@@ -176,7 +178,8 @@ std::bitset<2000> ScreenModel::TakeDamage() {
 }
 
 bool ScreenModel::Damaged() const {
-  return std::any_of(damage_.begin(), damage_.end(), [](uint64_t w) { return w != 0; });
+  return runsTo_ != runsFrom_ ||
+         std::any_of(damage_.begin(), damage_.end(), [](uint64_t w) { return w != 0; });
 }
 
 }  // namespace glintra

@@ -153,7 +153,9 @@ class ScreenModel {
   void ScrollWindow();
   void FillRow(int row, int first, int last, uint8_t attr);  // columns first..last
   void FillRows(int top, int bottom, uint8_t attr);
-  void Damage(int from, int to);  // screen indexes, to exclusive
+  void Damage(int from, int to);     // screen indexes, to exclusive
+  void DamageRun(int from, int to);  // the same, put off while runs follow on
+  void FlushRuns();
   Cell* RowCells(int row) { return &cells_[rowStart_[row - 1]]; }
   const Cell* RowCells(int row) const { return &cells_[rowStart_[row - 1]]; }
   static int ScreenIndex(int row, int col) { return (row - 1) * kCols + (col - 1); }
@@ -162,6 +164,10 @@ class ScreenModel {
   std::array<Cell, kCells> cells_;          // the rows in any order
   std::array<uint16_t, kRows> rowStart_{};  // where each screen row's cells begin
   std::array<uint64_t, kDamageWords> damage_{};
+  // Runs of glyphs that follow on from each other, as art is written, are
+  // marked in damage_ as one range when the next run starts elsewhere (or
+  // the damage is asked for): cells [runsFrom_, runsTo_).
+  int runsFrom_ = 0, runsTo_ = 0;
   int row_ = 1, col_ = 1;
   int top_ = 1, bottom_ = 25;
   uint8_t attr_ = 0x07;
@@ -216,6 +222,18 @@ class ScreenModel {
   damage_[firstWord] |= head;
   for (int w = firstWord + 1; w < lastWord; ++w) damage_[w] = ~uint64_t{0};
   damage_[lastWord] |= tail;
+}
+
+[[gnu::always_inline]] inline void ScreenModel::FlushRuns() {
+  if (runsTo_ != runsFrom_) Damage(runsFrom_, runsTo_);
+}
+
+[[gnu::always_inline]] inline void ScreenModel::DamageRun(int from, int to) {
+  if (from != runsTo_) {
+    FlushRuns();
+    runsFrom_ = from;
+  }
+  runsTo_ = to;
 }
 
 [[gnu::always_inline]] inline bool ScreenModel::IsParamByte(uint8_t b) {

@@ -2,9 +2,11 @@
 // scripts: bytes pushed, then the cells, cursor and colours expected. Every
 // case is also pushed through the bare state machine (WriteStepped), split in
 // two at every byte boundary, in short and in long writes, and one byte at a
-// time, and must leave exactly the same screen each way.
+// time, and must leave exactly the same screen, and the same cells marked as
+// changed, each way.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,12 @@ struct Snapshot {
   int row, col;
   uint8_t attr;
   bool wrap;
+  std::bitset<2000> damage;
   bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot Snap(const ScreenModel& m) {
-  return {m.Save(), m.CursorRow(), m.CursorCol(), m.Attr(), m.WrapOn()};
+Snapshot Snap(ScreenModel& m) {
+  return {m.Save(), m.CursorRow(), m.CursorCol(), m.Attr(), m.WrapOn(), m.TakeDamage()};
 }
 
 void Verify(const ScreenModel& m, const Check& c) {
@@ -206,6 +209,12 @@ TEST(AnsiInterpreter, WrapAndScroll) {
       {"and so does the screen's last cell",
        "first\x1b[25;80HZ",
        {Chars(24, 80, "Z"), Chars(25, 80, " "), Cursor(25, 1), Chars(1, 1, "     ")}},
+      // Runs of 16 that end at column 64 right before a control byte, on rows
+      // whose cells start a word of the damage record (1, 5, ... 25).
+      {"a run to column 64, then CR", Repeat('d', 64) + "\r", {Chars(1, 64, "d "), Cursor(1, 1)}},
+      {"the same on row 25",
+       "\x1b[25;1H" + Repeat('e', 64) + "\r\x1b[5;17H" + Repeat('f', 48) + "\x1b[m",
+       {Chars(25, 64, "e "), Chars(5, 64, "f "), Cursor(5, 65)}},
       {"a wrapped long line scrolls as it goes",
        "\x1b[22;1H" + Repeat('a', 80) + Repeat('b', 80) + Repeat('c', 10),
        {Chars(20, 1, "aaa"), Chars(21, 1, "bbb"), Chars(22, 1, "ccc"), Cursor(22, 11)},

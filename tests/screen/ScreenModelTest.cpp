@@ -51,6 +51,15 @@ TEST(ScreenModel, DamageCoversWhatChangedAndIsTakenOnce) {
   m.Write("\x1b[s\x1b[10;10H\x1b[u\x1b[1m");  // cursor and colour only
   EXPECT_FALSE(m.Damaged());
 
+  // Runs that follow on from each other, as art is written, and one apart.
+  m.Write("\x1b[5;5Hxy\x1b[31mz");
+  EXPECT_TRUE(m.Damaged());
+  m.Write("\x1b[5;20Hw");
+  damage = m.TakeDamage();
+  EXPECT_EQ(damage.count(), 4u);
+  for (const int i : {4 * 80 + 4, 4 * 80 + 5, 4 * 80 + 6, 4 * 80 + 19}) EXPECT_TRUE(damage.test(i));
+  EXPECT_FALSE(m.Damaged());
+
   m.SetWindow(1, 23);
   m.Write("\x1b[23;1H\n");  // a scroll redraws the window, never the status rows
   damage = m.TakeDamage();
