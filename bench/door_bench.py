@@ -671,10 +671,8 @@ def count_writes(trace):
     return (median([p[0] for p in per]), median([p[1] for p in per]))
 
 
-def line_costs(binary, reps):
-    """The line alone: CPU ms per MB of art sent, (plain, utf8)."""
-    if not os.access(binary, os.X_OK):
-        return None
+def benchmark_medians(binary, reps):
+    """A Google Benchmark binary's interleaved medians: {name: bytes per second}."""
     out = subprocess.run([binary, "--benchmark_repetitions=%d" % reps, "--benchmark_min_time=0.2",
                           "--benchmark_enable_random_interleaving=true",
                           "--benchmark_report_aggregates_only=true", "--benchmark_format=csv"],
@@ -684,6 +682,14 @@ def line_costs(binary, reps):
         fields = line.split(",")
         if fields and fields[0].endswith('_median"'):
             rate[fields[0].strip('"')[:-len("_median")]] = float(fields[5])
+    return rate
+
+
+def line_costs(binary, reps):
+    """The line alone: CPU ms per MB of art sent, (plain, utf8)."""
+    if not os.access(binary, os.X_OK):
+        return None
+    rate = benchmark_medians(binary, reps)
     if "BM_LinePlain" not in rate or "BM_LineUtf8" not in rate:
         return None
     translation = rate.get("BM_Utf8Translation")
@@ -695,17 +701,7 @@ def ansi_ratios(binary, reps):
     """The interpreter against libvterm: (64-byte ratio, 1-byte ratio)."""
     if not os.access(binary, os.X_OK):
         return None
-    out = subprocess.run([binary, "--benchmark_repetitions=%d" % reps, "--benchmark_min_time=0.2",
-                          "--benchmark_enable_random_interleaving=true",
-                          "--benchmark_report_aggregates_only=true", "--benchmark_format=csv"],
-                         capture_output=True, text=True, timeout=600).stdout
-    rate = {}
-    for line in out.splitlines():
-        fields = line.split(",")
-        if fields and fields[0].endswith('_median"'):
-            name = fields[0].strip('"')[:-len("_median")]
-            kind, feedname = name.split("/")
-            rate[(kind, feedname)] = float(fields[5])
+    rate = {tuple(name.split("/")): value for name, value in benchmark_medians(binary, reps).items()}
     result = {}
     for feedname in ("whole", "line", "64", "1"):
         ours, theirs = rate.get(("BM_ScreenModel", feedname)), rate.get(("BM_Libvterm", feedname))

@@ -85,11 +85,10 @@ TEST(GlintMakError, ASaveToAFullDiskShowsTheBoxTwiceThenEnds) {
   EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
 }
 
-// A size limit of 100 bytes: the save fails whole and the list on disk,
-// with the bytes after its first record, stays as it was.
-TEST(GlintMakError, ASaveThatDoesNotFitLeavesTheOldListByteForByte) {
-  std::string before = ListRecord({"KEEP", "THESE"}) + "bytes after the list";
-  MakerRun run({.ListFile = before, .HasListFile = true, .ExecPrefix = "prlimit --fsize=100"});
+// A name typed and F3: the save fails with the disk-full box, Escape asks
+// to leave, the box comes back and Enter leaves with 1; the list on disk
+// stays as it was throughout and nothing is left beside it.
+void ExpectDiskFullKeepsTheList(MakerRun& run, const std::string& before) {
   ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
   run.Send("new");
   ASSERT_TRUE(run.WaitField(1, "NEW_____"));
@@ -108,6 +107,14 @@ TEST(GlintMakError, ASaveThatDoesNotFitLeavesTheOldListByteForByte) {
   EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
 }
 
+// A size limit of 100 bytes: the save fails whole and the list on disk,
+// with the bytes after its first record, stays as it was.
+TEST(GlintMakError, ASaveThatDoesNotFitLeavesTheOldListByteForByte) {
+  std::string before = ListRecord({"KEEP", "THESE"}) + "bytes after the list";
+  MakerRun run({.ListFile = before, .HasListFile = true, .ExecPrefix = "prlimit --fsize=100"});
+  ExpectDiskFullKeepsTheList(run, before);
+}
+
 // In a gallery directory the program may not write, a list it may write is
 // saved where it is. Under a size limit too the list is then the old one or
 // the new one, never part of each: here the old one, byte for byte.
@@ -119,21 +126,7 @@ TEST(GlintMakError, ASaveInPlaceThatDoesNotFitLeavesTheOldListByteForByte) {
                 .Program = GlintMakForNobody(),
                 .ListMode = 0666,
                 .DirMode = 0555});
-  ASSERT_TRUE(run.WaitForm()) << run.Screen().Dump();
-  run.Send("new");
-  ASSERT_TRUE(run.WaitField(1, "NEW_____"));
-  run.Send(keys::kF3);
-  const std::string message = "Disk full.  Code  61";
-  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
-  EXPECT_EQ(run.ListFile(), before);
-  run.Program().ClearRaw();
-  run.Send("\x1b");
-  ASSERT_TRUE(run.Program().WaitForRaw("DOS ERROR"));
-  ASSERT_TRUE(WaitErrorBox(run, message)) << run.Screen().Dump();
-  run.Send(keys::kEnter);
-  EXPECT_EQ(run.Program().WaitExit(5000), 1);
-  EXPECT_EQ(run.ListFile(), before);
-  EXPECT_EQ(run.DirEntries(), std::vector<std::string>{"ANSIINFO.DAT"});
+  ExpectDiskFullKeepsTheList(run, before);
 }
 
 // ANSIINFO.DAT as a link to a device: a save writes to the device as it is
