@@ -74,21 +74,10 @@ void BM_LineUtf8(benchmark::State& state) { SendArt(state, true); }
 BENCHMARK(BM_LinePlain);
 BENCHMARK(BM_LineUtf8);
 
-// The translation on its own: --utf8 in front of a line that takes
-// everything and sends nothing.
-class NullLine : public Line {
- public:
-  void Close() override {}
-  void Flush() override {}
-  bool CharReady() override { return false; }
-  int ReadChar() override { return 0; }
-  bool NoCarrier() override { return false; }
-  void SendString(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
-  int PollFd() const override { return -1; }
-};
-
+// The translation on its own: --utf8 in front of port 0's line, which
+// takes everything and sends nothing.
 void BM_Utf8Translation(benchmark::State& state) {
-  std::unique_ptr<Line> line = WithUtf8(std::make_unique<NullLine>());
+  std::unique_ptr<Line> line = WithUtf8(MakeInactiveLine());
   size_t bytes = 0;
   for (const std::string& l : Lines()) bytes += l.size();
   for (auto _ : state) {

@@ -124,16 +124,7 @@ TEST_F(GlintDoorDropFilesTest, NoCallerOrNoSerialDeviceIsADamagedDropFile) {
     std::remove(dir_.File("PORTIVA.ERR").c_str());
     dir_.Write("plain.txt", "");
     dir_.Write(c.file, c.text);
-    PtyProgram::Options options;
-    options.argv = {"/bin/sh", "-c",
-                    std::string("exec \"" GLINTDOOR_PATH "\" --dropfile ") + c.file + " " +
-                        c.redirect + " 2>err.txt"};
-    options.cwd = dir_.Path();
-    options.env = SyslogToFile(dir_.File("syslog.txt"));
-    options.env["GLINTRA_CONSOLE"] = "";
-    options.env["GLINTRA_CLOCK"] = kClock;
-    std::remove(dir_.File("syslog.txt").c_str());
-    door_ = std::make_unique<PtyProgram>(options);
+    LaunchLoggingErrors(std::string("--dropfile ") + c.file + " " + c.redirect);
     EXPECT_EQ(door_->WaitExit(), 4) << Screen().Dump();
     EXPECT_THAT(dir_.Read("PORTIVA.ERR"),
                 ::testing::MatchesRegex(std::string("Portiva: ERROR # ") + c.logLine +

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -142,6 +143,19 @@ class GlintDoorTest : public ::testing::Test {
     options.env["GLINTRA_CLOCK"] = clock;
     options.env["GLINTRA_CONSOLE"] = "";
     options.answerQueries = answerQueries;
+    door_ = std::make_unique<PtyProgram>(options);
+  }
+
+  // Starts the door through the shell with its arguments as written and its
+  // stderr in err.txt, its syslog lines in syslog.txt (both fresh).
+  void LaunchLoggingErrors(const std::string& args, const std::string& clock = kClock) {
+    PtyProgram::Options options;
+    options.argv = {"/bin/sh", "-c", "exec \"" GLINTDOOR_PATH "\" " + args + " 2>err.txt"};
+    options.cwd = dir_.Path();
+    options.env = SyslogToFile(dir_.File("syslog.txt"));
+    options.env["GLINTRA_CONSOLE"] = "";
+    options.env["GLINTRA_CLOCK"] = clock;
+    std::remove(dir_.File("syslog.txt").c_str());
     door_ = std::make_unique<PtyProgram>(options);
   }
 

@@ -389,14 +389,7 @@ TEST_F(GlintDoorStartTest, StartUpFailuresSayWhatFailedAtOnce) {
     std::remove(dir_.File("PORTIVA.ERR").c_str());
     std::remove(dir_.File("err.txt").c_str());
     const std::string expected = "glintdoor: " + c.line + (c.line.back() == '\n' ? "" : "\n");
-    PtyProgram::Options options;
-    options.argv = {"/bin/sh", "-c", "exec \"" GLINTDOOR_PATH "\" " + c.args + " 2>err.txt"};
-    options.cwd = dir_.Path();
-    options.env = SyslogToFile(dir_.File("syslog.txt"));
-    options.env["GLINTRA_CONSOLE"] = "";
-    options.env["GLINTRA_CLOCK"] = kClock;
-    std::remove(dir_.File("syslog.txt").c_str());
-    door_ = std::make_unique<PtyProgram>(options);
+    LaunchLoggingErrors(c.args);
     EXPECT_EQ(door_->WaitExit(), c.exitCode) << Screen().Dump();
     EXPECT_EQ(dir_.Read("err.txt"), expected);
     EXPECT_EQ(dir_.Read("syslog.txt"), LinesStartingWith(expected, "glintdoor: "));
@@ -407,8 +400,7 @@ TEST_F(GlintDoorStartTest, StartUpFailuresSayWhatFailedAtOnce) {
     // On a clock that hardly moves, the pause before the end lasts: the
     // line is there while the door still waits.
     std::remove(dir_.File("err.txt").c_str());
-    options.env["GLINTRA_CLOCK"] = "2026-12-23 10:00:00*0.0001";
-    door_ = std::make_unique<PtyProgram>(options);
+    LaunchLoggingErrors(c.args, "2026-12-23 10:00:00*0.0001");
     EXPECT_TRUE(door_->WaitFor(
         [&](const VtScreen&) {
           return dir_.Exists("err.txt") && test::FileBytes(dir_.File("err.txt")) == expected;
@@ -470,14 +462,7 @@ TEST_F(GlintDoorStartTest, OutsideAGalleryTheDoorSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(dir_.File("PORTIVA.ERR").c_str());
-    PtyProgram::Options options;
-    options.argv = {"/bin/sh", "-c", "exec \"" GLINTDOOR_PATH "\" " + c.args + " 2>err.txt"};
-    options.cwd = dir_.Path();
-    options.env = SyslogToFile(dir_.File("syslog.txt"));
-    options.env["GLINTRA_CONSOLE"] = "";
-    options.env["GLINTRA_CLOCK"] = kClock;
-    std::remove(dir_.File("syslog.txt").c_str());
-    door_ = std::make_unique<PtyProgram>(options);
+    LaunchLoggingErrors(c.args);
     EXPECT_EQ(door_->WaitExit(), c.exitCode) << Screen().Dump();
     EXPECT_EQ(dir_.Read("err.txt"), c.err);
     EXPECT_EQ(dir_.Read("syslog.txt"), LinesStartingWith(c.err, "glintdoor: "));
