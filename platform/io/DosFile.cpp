@@ -528,36 +528,16 @@ off_t RecordOffset(int64_t recordNo, size_t recordLength) {
 
 std::string RecordFile::Read(int64_t recordNo) {
   off_t offset = RecordOffset(recordNo, recordLength_);
-  std::string record(recordLength_, '\0');
-  size_t got = 0;
-  while (got < recordLength_) {
-    ssize_t n = pread(fd_, record.data() + got, recordLength_ - got, offset + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
-    }
-    if (n == 0) break;  // the rest stays zeros
-    got += static_cast<size_t>(n);
-  }
+  std::string record;
+  if (int err = ReadAt(fd_, offset, recordLength_, record)) ThrowFileError(err, path_);
+  record.resize(recordLength_, '\0');  // past the end of the file: zeros
   return record;
 }
 
 void RecordFile::ReadRecords(int64_t recordNo, size_t count, std::string& out) {
   off_t offset = RecordOffset(recordNo, recordLength_);
   if (count > SIZE_MAX / recordLength_) count = SIZE_MAX / recordLength_;
-  const size_t want = count * recordLength_;
-  out.resize(want);
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = pread(fd_, out.data() + got, want - got, offset + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path_);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  out.resize(got);
+  if (int err = ReadAt(fd_, offset, count * recordLength_, out)) ThrowFileError(err, path_);
 }
 
 void RecordFile::Write(int64_t recordNo, std::string_view record) {
