@@ -31,6 +31,7 @@ struct PlayerLookup {
   int64_t Count = 0;          // whole records in the file
   std::string Record;         // the record found
   RecordFile::Identity File;  // the file looked in
+  bool ByIndex = false;       // found (or not) through PLAYERS.IDX
 };
 
 struct GalleryState {

@@ -6,11 +6,16 @@
 // another node can have added since the caller was looked up, so a record
 // number is fixed only at the moment of the write and two nodes never write
 // over each other's callers.
+//
+// PLAYERS.IDX beside the file (PlayerIndex.h) says where each name's
+// records are, so that neither needs to read the whole file; whenever it
+// cannot be trusted, the file is read as it always was.
 #include <algorithm>
 
 #include "Door.h"
 #include "DosFile.h"
 #include "Gallery.h"
+#include "PlayerIndex.h"
 
 namespace glintra {
 
@@ -20,31 +25,6 @@ std::string Fit(std::string_view text, size_t length) {
   std::string out(text.substr(0, length));
   out.resize(length, ' ');
   return out;
-}
-
-// The form a name is compared in: blanks around it dropped, upper case. The
-// record holds the first 30 characters of the name, so a longer name is
-// matched by those: otherwise each save would add the caller once more.
-std::string CallerKey(std::string_view userName) {
-  return UpperAscii(TrimBlanks(userName.substr(0, kPlayerNameLength)));
-}
-
-char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Whether a record's name field holds the caller of key (a CallerKey): any
-// blanks, the key in any letter case, then only blanks. One pass over the
-// field, nothing copied.
-bool NameFieldIs(const char* field, std::string_view key) {
-  size_t at = 0;
-  while (at < kPlayerNameLength && field[at] == ' ') ++at;
-  if (kPlayerNameLength - at < key.size()) return false;
-  for (char k : key) {
-    if (UpperOf(field[at++]) != k) return false;
-  }
-  for (; at < kPlayerNameLength; ++at) {
-    if (field[at] != ' ') return false;
-  }
-  return true;
 }
 
 // Finds the caller of key among records laid end to end: the index of the
@@ -79,9 +59,15 @@ RecordFile::Access ReadAccess(std::string_view path) {
 }
 
 // The first record of the caller among the records from `from` on (all
-// those the file holds now), 0 when none.
-int64_t FindIn(RecordFile& file, std::string_view userName, int64_t from = 1) {
+// those the file holds now), 0 when none: from the index when it is
+// current, else read from the file.
+int64_t FindIn(RecordFile& file, PlayerIndex& index, std::string_view userName,
+               int64_t from = 1) {
   const std::string key = CallerKey(userName);
+  if (index.Current()) {
+    const int64_t found = index.Find(key, from);
+    if (found >= 0) return found;
+  }
   return file.FindRecord(from, file.RecordCount(), CallerMatch(key));
 }
 
@@ -91,11 +77,13 @@ bool RecordIsCaller(RecordFile& file, int64_t recNo, std::string_view userName) 
   return NameFieldIs(file.Read(recNo).data(), CallerKey(userName));
 }
 
-PlayerLookup LookUpIn(RecordFile& file, std::string_view userName) {
+PlayerLookup LookUpIn(RecordFile& file, std::string_view path, std::string_view userName) {
   PlayerLookup found;
   found.Count = file.RecordCount();
   found.File = file.FileIdentity();
-  found.RecNo = FindIn(file, userName);
+  PlayerIndex index(path, file, PlayerIndex::Use::LookUp);
+  found.RecNo = FindIn(file, index, userName);
+  found.ByIndex = index.Current();
   if (found.RecNo != 0) found.Record = file.Read(found.RecNo);
   return found;
 }
@@ -107,7 +95,8 @@ PlayerLookup LookUpIn(RecordFile& file, std::string_view userName) {
 // some other node added since (the same caller on two nodes at once). Only
 // those are looked at again. A file that is not the one looked at before (a
 // copy put in its place) or that has fewer records is looked through whole.
-int64_t SavedPlace(RecordFile& players, std::string_view userName, const PlayerLookup& seen) {
+int64_t SavedPlace(RecordFile& players, PlayerIndex& index, std::string_view userName,
+                   const PlayerLookup& seen) {
   const int64_t count = players.RecordCount();
   const bool sameFile = seen.File != RecordFile::Identity{} &&
                         players.FileIdentity() == seen.File && count >= seen.Count;
@@ -115,7 +104,7 @@ int64_t SavedPlace(RecordFile& players, std::string_view userName, const PlayerL
     return seen.RecNo;
   }
   const int64_t from = sameFile && seen.RecNo == 0 ? seen.Count + 1 : 1;
-  const int64_t found = FindIn(players, userName, from);
+  const int64_t found = FindIn(players, index, userName, from);
   return found != 0 ? found : count + 1;
 }
 
@@ -171,7 +160,7 @@ std::string MakePlayerRecord(std::string_view name, int bookmark, std::string_vi
 PlayerLookup LookUpPlayer(std::string_view playersPath, std::string_view userName) {
   RecordFile players(playersPath, kPlayerRecordLength, RecordFile::Lock::Shared,
                      ReadAccess(playersPath));
-  return LookUpIn(players, userName);
+  return LookUpIn(players, playersPath, userName);
 }
 
 int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userName,
@@ -183,8 +172,11 @@ int64_t StorePlayerBookmark(std::string_view playersPath, std::string_view userN
                             std::string_view playerName, int bookmark, std::string_view date,
                             const PlayerLookup& seen) {
   RecordFile players(playersPath, kPlayerRecordLength, RecordFile::Lock::Exclusive);
-  const int64_t recNo = SavedPlace(players, userName, seen);
-  players.Write(recNo, MakePlayerRecord(playerName, bookmark, date));
+  PlayerIndex index(playersPath, players, PlayerIndex::Use::Keep);
+  const int64_t recNo = SavedPlace(players, index, userName, seen);
+  const std::string record = MakePlayerRecord(playerName, bookmark, date);
+  players.Write(recNo, record);
+  index.Written(recNo, record);
   return recNo;
 }
 
