@@ -61,8 +61,7 @@ RecordFile::Access ReadAccess(std::string_view path) {
 // The first record of the caller among the records from `from` on (all
 // those the file holds now), 0 when none: from the index when it is
 // current, else read from the file.
-int64_t FindIn(RecordFile& file, PlayerIndex& index, std::string_view userName,
-               int64_t from = 1) {
+int64_t FindIn(RecordFile& file, PlayerIndex& index, std::string_view userName, int64_t from = 1) {
   const std::string key = CallerKey(userName);
   if (index.Current()) {
     const int64_t found = index.Find(key, from);

@@ -230,8 +230,9 @@ std::string PlayerIndexPath(std::string_view resolvedPlayersPath) {
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
   if (name.empty() || UpperAscii(extension) == "IDX") return {};
   // players.dat has players.idx beside it, PLAYERS.DAT PLAYERS.IDX.
-  const bool lower = !extension.empty() && UpperAscii(extension) != extension &&
-                     extension.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
+  const bool lower =
+      !extension.empty() && UpperAscii(extension) != extension &&
+      extension.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
   return std::string(resolvedPlayersPath.substr(0, start)) + std::string(stem) +
          (lower ? ".idx" : ".IDX");
 }
@@ -290,8 +291,7 @@ void PlayerIndex::Open(bool keep) {
   if (fd_ < 0) return;
   struct stat st;
   char header[kHeaderBytes];
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-      !ReadAllAt(fd_, header, sizeof header, 0)) {
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAllAt(fd_, header, sizeof header, 0)) {
     return;
   }
   const uint32_t bits = Get32(header + 12);
@@ -471,7 +471,8 @@ void PlayerIndex::RebuildFor(const FileState& state) {
     char* image = buffer.Data();
     if (image != nullptr) {
       int64_t filled = 0;
-      if (count > 0) players_.FindRecord(1, count, TableFiller(image + kHeaderBytes, slots_, filled));
+      if (count > 0)
+        players_.FindRecord(1, count, TableFiller(image + kHeaderBytes, slots_, filled));
       EncodeHeader(state, image);
       made = filled == count && WriteAllAt(raw, image, bytes, 0);
     }

@@ -15,6 +15,7 @@
 #include "Door.h"
 #include "DosFile.h"
 #include "Gallery.h"
+#include "PlayerIndex.h"
 #include "PtyProgram.h"
 #include "RunInChild.h"
 #include "RunTimeError.h"
@@ -312,21 +313,31 @@ TEST_F(GalleryFilesTest, ASaveFindsWhatOtherNodesDidSinceTheLookUp) {
        },
        5, 5},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir_.Write("PLAYERS.DAT", base);
-    const PlayerLookup seen = LookUpPlayer("PLAYERS.DAT", c.caller);
-    c.meanwhile();
-    EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", c.caller, c.caller, 12, "12-23-2026", seen),
-              c.recNo);
-    const std::string file = dir_.Read("PLAYERS.DAT");
-    ASSERT_EQ(file.size(), c.records * 43);
-    std::map<std::string, int> names;
-    for (size_t at = 0; at < file.size(); at += 43) {
-      ++names[UpperAscii(TrimBlanks(file.substr(at, 30)))];
+  // Each case with no PLAYERS.IDX at the start, and with a current one,
+  // which the other nodes' saves keep up to date.
+  for (bool indexed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (indexed ? ", with an index" : ""));
+      std::remove("PLAYERS.IDX");
+      dir_.Write("PLAYERS.DAT", base);
+      if (indexed) RefreshPlayerIndex("PLAYERS.DAT");
+      const PlayerLookup seen = LookUpPlayer("PLAYERS.DAT", c.caller);
+      EXPECT_EQ(seen.ByIndex, indexed);
+      c.meanwhile();
+      EXPECT_EQ(StorePlayerBookmark("PLAYERS.DAT", c.caller, c.caller, 12, "12-23-2026", seen),
+                c.recNo);
+      const std::string file = dir_.Read("PLAYERS.DAT");
+      ASSERT_EQ(file.size(), c.records * 43);
+      std::map<std::string, int> names;
+      for (size_t at = 0; at < file.size(); at += 43) {
+        ++names[UpperAscii(TrimBlanks(file.substr(at, 30)))];
+      }
+      EXPECT_EQ(names[UpperAscii(c.caller)], 1) << "the caller has one record";
+      EXPECT_EQ(file.substr((c.recNo - 1) * 43 + 30, 13), "12 12-23-2026");
+      const PlayerLookup after = LookUpPlayer("PLAYERS.DAT", c.caller);
+      EXPECT_TRUE(after.ByIndex) << "the save leaves a current index";
+      EXPECT_EQ(after.RecNo, c.recNo);
     }
-    EXPECT_EQ(names[UpperAscii(c.caller)], 1) << "the caller has one record";
-    EXPECT_EQ(file.substr((c.recNo - 1) * 43 + 30, 13), "12 12-23-2026");
   }
 }
 
@@ -448,6 +459,15 @@ TEST_F(GalleryFilesTest, ManyNodesSavingAtOnceLoseNoRecord) {
   for (const std::string& caller : callers) EXPECT_EQ(seen.count(UpperAscii(caller)), 1u) << caller;
   EXPECT_EQ(file.substr(86, 43), MakePlayerRecord("Caller 5", 15, "12-23-2026"))
       << "an existing caller keeps its record number";
+  // The first save made PLAYERS.IDX, every later one kept it up to date.
+  const PlayerIndexInfo index = InspectPlayerIndex("PLAYERS.DAT");
+  EXPECT_TRUE(index.Current);
+  EXPECT_EQ(index.Entries, file.size() / 43);
+  for (const std::string& caller : callers) {
+    const PlayerLookup found = LookUpPlayer("PLAYERS.DAT", caller);
+    EXPECT_TRUE(found.ByIndex) << caller;
+    EXPECT_EQ(found.Record.substr(30), "15 12-23-2026") << caller;
+  }
 }
 
 }  // namespace

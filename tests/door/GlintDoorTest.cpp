@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlintDoorFixture.h"
+#include "PlayerIndex.h"
 
 namespace glintra {
 namespace {
@@ -180,6 +181,50 @@ TEST_F(GlintDoorTest, AReturningCallerGoesOnAfterTheBookmark) {
   EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
             before + Player("JANE CALLER", std::string("8  ") + kToday) + after);
   QuitDoor();
+}
+
+// The first save makes PLAYERS.IDX beside PLAYERS.DAT; later visits find
+// their callers through it, and a caller that another program appended
+// meanwhile (which makes the index stale) is found all the same.
+TEST_F(GlintDoorTest, LaterVisitsFindTheirCallersThroughTheIndexTheFirstSaveMade) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i) names.push_back("ART" + std::to_string(i));
+  Gallery(names);
+  const std::string first = Player("FIRST CALLER", "9  01-01-2026");
+  const std::string third = Player("THIRD CALLER", "12 02-02-2026");
+  dir_.Write("PLAYERS.DAT", first + Player("JANE CALLER", "5  11-30-2026") + third);
+  const std::string players = dir_.File("PLAYERS.DAT");
+
+  Start("New Caller");
+  PassTitle();
+  OpenViewer("S", 1, 12);
+  Command("N", 2, 12);
+  QuitViewer();
+  QuitDoor();
+  const std::string newCaller = Player("New Caller", std::string("2  ") + kToday);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            first + Player("JANE CALLER", "5  11-30-2026") + third + newCaller);
+  EXPECT_TRUE(InspectPlayerIndex(players).Current);
+
+  Start("jane caller");
+  PassTitle();
+  OpenViewer("S", 6, 12);
+  QuitViewer();
+  QuitDoor();
+  const std::string jane = Player("JANE CALLER", std::string("6  ") + kToday);
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"), first + jane + third + newCaller);
+  EXPECT_TRUE(InspectPlayerIndex(players).Current);
+
+  dir_.Write("PLAYERS.DAT", dir_.Read("PLAYERS.DAT") + Player("LATE CALLER", "9  01-01-2026"));
+  EXPECT_FALSE(InspectPlayerIndex(players).Current);
+  Start("late caller");
+  PassTitle();
+  OpenViewer("S", 10, 12);
+  QuitViewer();
+  QuitDoor();
+  EXPECT_EQ(dir_.Read("PLAYERS.DAT"),
+            first + jane + third + newCaller + Player("LATE CALLER", std::string("10 ") + kToday));
+  EXPECT_TRUE(InspectPlayerIndex(players).Current);
 }
 
 TEST_F(GlintDoorTest, AGalleryOfOneScreen) {

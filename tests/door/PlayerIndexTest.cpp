@@ -90,11 +90,23 @@ class PlayerIndexTest : public ::testing::Test {
 // differ by blanks, case, tabs, NUL bytes and bytes above 127, from several
 // starting records.
 TEST_F(PlayerIndexTest, TheIndexFindsWhatReadingTheFileFinds) {
-  const std::vector<std::string> names = {
-      "Jane Doe", " jane doe", "JANE DOE  ", "jane  doe", "\tJane Doe", "Jane Doe\t",
-      std::string("jane doe\0\0", 10), "", "   ", std::string(30, 'X'), "\x8e"
-                                                                         "LAND",
-      "\x84land", "Caller 7", "CALLER 7", "Caller 70", " Caller 7 "};
+  const std::vector<std::string> names = {"Jane Doe",
+                                          " jane doe",
+                                          "JANE DOE  ",
+                                          "jane  doe",
+                                          "\tJane Doe",
+                                          "Jane Doe\t",
+                                          std::string("jane doe\0\0", 10),
+                                          "",
+                                          "   ",
+                                          std::string(30, 'X'),
+                                          "\x8e"
+                                          "LAND",
+                                          "\x84land",
+                                          "Caller 7",
+                                          "CALLER 7",
+                                          "Caller 70",
+                                          " Caller 7 "};
   std::string file;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& name : names) file += Rec(name, round);
@@ -104,7 +116,8 @@ TEST_F(PlayerIndexTest, TheIndexFindsWhatReadingTheFileFinds) {
 
   std::vector<std::string> keys;
   for (const std::string& name : names) keys.push_back(CallerKey(name));
-  keys.insert(keys.end(), {"NOBODY", "JANE", "JANE DOE X", "\x84LAND", CallerKey(std::string(31, 'x'))});
+  keys.insert(keys.end(),
+              {"NOBODY", "JANE", "JANE DOE X", "\x84LAND", CallerKey(std::string(31, 'x'))});
   const int64_t count = static_cast<int64_t>(file.size() / 43);
   RecordFile players("PLAYERS.DAT", 43, RecordFile::Lock::Shared, RecordFile::Access::ReadOnly);
   for (const std::string& key : keys) {
@@ -203,8 +216,8 @@ TEST_F(PlayerIndexTest, EveryStateOfTheIndexGivesTheRightRecord) {
       {"an empty index", [&] { dir_.Write("PLAYERS.IDX", ""); }, "jane doe", 2, "7  ", false},
       {"an index of garbage", [&] { dir_.Write("PLAYERS.IDX", std::string(80 + 8192, 'Z')); },
        "jane doe", 2, "7  ", false},
-      {"a FIFO named PLAYERS.IDX", [] { ASSERT_EQ(mkfifo("PLAYERS.IDX", 0666), 0); }, "jane doe",
-       2, "7  ", false},
+      {"a FIFO named PLAYERS.IDX", [] { ASSERT_EQ(mkfifo("PLAYERS.IDX", 0666), 0); }, "jane doe", 2,
+       "7  ", false},
       {"a directory named PLAYERS.IDX", [] { ASSERT_EQ(mkdir("PLAYERS.IDX", 0777), 0); },
        "jane doe", 2, "7  ", false, false},
   };
@@ -249,11 +262,11 @@ TEST_F(PlayerIndexTest, AnIndexTheDoorMayNotWriteIsLeftAsItIs) {
   const std::string base = Rec("OLD ONE", 1) + Rec("Jane Doe", 7);
   struct Case {
     const char* name;
-    bool indexFirst;      // a current index there before the visit
-    mode_t indexMode;     // of that index
-    mode_t dirMode;       // of the directory
+    bool indexFirst;   // a current index there before the visit
+    mode_t indexMode;  // of that index
+    mode_t dirMode;    // of the directory
     const char* caller;
-    int64_t recNo;        // found at (0: new, saved at 3)
+    int64_t recNo;  // found at (0: new, saved at 3)
     bool currentAfter;
   } cases[] = {
       {"no index, a directory the door may not write", false, 0, 0555, "New Caller", 0, false},
@@ -285,9 +298,9 @@ TEST_F(PlayerIndexTest, AnIndexTheDoorMayNotWriteIsLeftAsItIs) {
     });
     ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
     EXPECT_EQ(status, 0);
-    const std::string expected =
-        c.recNo != 0 ? base.substr(0, 43) + MakePlayerRecord("Jane Doe", 12, kToday)
-                     : base + MakePlayerRecord(c.caller, 12, kToday);
+    const std::string expected = c.recNo != 0
+                                     ? base.substr(0, 43) + MakePlayerRecord("Jane Doe", 12, kToday)
+                                     : base + MakePlayerRecord(c.caller, 12, kToday);
     EXPECT_EQ(dir_.Read("PLAYERS.DAT"), expected);
     EXPECT_EQ(InspectPlayerIndex("PLAYERS.DAT").Current, c.currentAfter);
     EXPECT_EQ(dir_.Exists("PLAYERS.IDX"), c.indexFirst || c.currentAfter);
@@ -343,8 +356,8 @@ TEST_F(PlayerIndexTest, OfTwoRecordsOfOneNameTheFirstIsTheCallers) {
 // caller, and of two records of one name the first still wins whatever
 // order their slots are in.
 TEST_F(PlayerIndexTest, SlotsAreCheckedAgainstTheFile) {
-  const std::string file = Rec("OLD ONE", 1) + Rec("Jane Doe", 7) + Rec("TWIN", 3) +
-                           Rec("Someone", 4) + Rec(" twin", 5);
+  const std::string file =
+      Rec("OLD ONE", 1) + Rec("Jane Doe", 7) + Rec("TWIN", 3) + Rec("Someone", 4) + Rec(" twin", 5);
   dir_.Write("PLAYERS.DAT", file);
   RefreshPlayerIndex("PLAYERS.DAT");
   std::string idx = dir_.Read("PLAYERS.IDX");
@@ -381,7 +394,8 @@ TEST_F(PlayerIndexTest, SlotsAreCheckedAgainstTheFile) {
 TEST_F(PlayerIndexTest, TheTableGrowsAsCallersComeIn) {
   std::string file;
   for (int n = 1; n <= 500; ++n) {
-    file += Rec(n % 100 == 0 ? "Twin " + std::to_string(n / 100) : "Caller " + std::to_string(n), 1);
+    file +=
+        Rec(n % 100 == 0 ? "Twin " + std::to_string(n / 100) : "Caller " + std::to_string(n), 1);
   }
   for (int n = 1; n <= 5; ++n) file += Rec("TWIN " + std::to_string(n), 2);  // 501 to 505
   dir_.Write("PLAYERS.DAT", file);
@@ -409,7 +423,8 @@ TEST_F(PlayerIndexTest, TheTableGrowsAsCallersComeIn) {
     EXPECT_TRUE(found.ByIndex);
     EXPECT_EQ(found.RecNo, Scan(all, CallerKey(name), 1));
   }
-  for (int n = 1; n <= 5; ++n) EXPECT_EQ(LookUpPlayer("PLAYERS.DAT", "twin " + std::to_string(n)).RecNo, n * 100);
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_EQ(LookUpPlayer("PLAYERS.DAT", "twin " + std::to_string(n)).RecNo, n * 100);
 
   const int64_t before = BytesRead();
   const PlayerLookup missing = LookUpPlayer("PLAYERS.DAT", "Nobody At All");
