@@ -36,8 +36,11 @@ The rows (--rows picks some):
   visit   a new caller's whole visit (title, viewer, one screen, Q saving
           the bookmark, goodbye, end): wall time from the spawn to the exit
           and CPU (rusage), with 100 and 1,000,000 callers in PLAYERS.DAT;
-          the file is written, synced, dropped from the page cache and read
-          back, so it is held as a file read from disk is
+          the file (a copy for each door) is written, synced, dropped from
+          the page cache and read back, so it is held as a file read from
+          disk is. Each visit is another new caller, so the file grows by a
+          record a visit; the first visit after the file was made is run
+          before the timed ones and reported on its own line
   utf8    the door's CPU per MB of art shown, plain and --utf8
   line    bench/bench_line: the line alone, plain and --utf8, and the
           translation on its own
@@ -546,52 +549,75 @@ class Bench:
 
     # -- a new caller's visit ------------------------------------------------
     def visit(self):
-        """CPU of a new caller's whole visit (start, title, viewer, one
-        screen, Q to save the bookmark, goodbye, end) with PLAYERS.DAT
-        holding 100 callers and 1,000,000 callers."""
+        """Wall time and CPU of a new caller's whole visit (start, title,
+        viewer, one screen, Q to save the bookmark, goodbye, end) with
+        PLAYERS.DAT holding 100 callers and 1,000,000 callers. Each door has
+        a copy of its own, which only it writes, as on a board that runs one
+        door. Every visit is another new caller, so the file grows by one
+        record a visit. The first visit of each door on each file, right
+        after the file was made, runs before the timed ones and is reported
+        on its own (a door that keeps an index beside the file makes it
+        then)."""
         sizes = [100, 1000000]
-        galleries = {}
+        files = {}
         for n in sizes:
-            g = Gallery(self.base)
-            path = os.path.join(g.dir, "PLAYERS.DAT")
-            with open(path, "wb") as f:
-                chunk = []
-                for i in range(1, n + 1):
-                    chunk.append(b"%-30s%-3d%s" % (b"Caller %07d" % i, i % 1000, b"12-23-2026"))
-                    if len(chunk) == 10000:
-                        f.write(b"".join(chunk))
+            made = None
+            for label, _ in self.doors:
+                g = Gallery(self.base)
+                path = os.path.join(g.dir, "PLAYERS.DAT")
+                if made is None:
+                    with open(path, "wb") as f:
                         chunk = []
-                f.write(b"".join(chunk))
+                        for i in range(1, n + 1):
+                            chunk.append(b"%-30s%-3d%s" % (b"Caller %07d" % i, i % 1000,
+                                                           b"12-23-2026"))
+                            if len(chunk) == 10000:
+                                f.write(b"".join(chunk))
+                                chunk = []
+                        f.write(b"".join(chunk))
+                    made = path
+                else:
+                    shutil.copyfile(made, path)
                 # Held in the page cache the way a file read back from disk
                 # is, not in the pages these big writes left.
-                f.flush()
-                os.fsync(f.fileno())
-                os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
-            with open(path, "rb") as f:
-                while f.read(1 << 20):
-                    pass
-            galleries[n] = (g, path, n * 43)
+                with open(path, "rb+") as f:
+                    os.fsync(f.fileno())
+                    os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+                with open(path, "rb") as f:
+                    while f.read(1 << 20):
+                        pass
+                files[(label, n)] = [g, path, n * 43]
+        callers = [0]
+
+        def one_visit(label, binary, n):
+            g, path, length = files[(label, n)]
+            callers[0] += 1
+            d = self.start(binary, env={"GLINTRA_CLOCK": "2026-12-23 10:00:00*50"},
+                           user="BENCH NEW CALLER %d" % callers[0], gallery=g)
+            self.to_viewer(d)
+            d.send(b"Q\r")
+            d.until(MENU_END)
+            d.send(b"Q")
+            d.until(TITLE_END)
+            d.send(b"\r")
+            _, usage = d.wait()
+            wall = time.perf_counter() - d.started
+            if os.path.getsize(path) != length + 43:
+                raise RuntimeError("the visit did not add the caller to PLAYERS.DAT")
+            files[(label, n)][2] = length + 43
+            return ((usage.ru_utime + usage.ru_stime) * 1000, wall * 1000)
+
+        first = {}
+        for label, binary in self.doors:
+            for n in sizes:
+                first[(label, n)] = one_visit(label, binary, n)
         res = {}
         for rep in range(self.args.reps_visit):
             for label, binary in self.order(rep):
                 for n in (sizes if rep % 2 == 0 else list(reversed(sizes))):
-                    g, path, length = galleries[n]
-                    d = self.start(binary, env={"GLINTRA_CLOCK": "2026-12-23 10:00:00*50"},
-                                   user="BENCH NEW CALLER", gallery=g)
-                    self.to_viewer(d)
-                    d.send(b"Q\r")
-                    d.until(MENU_END)
-                    d.send(b"Q")
-                    d.until(TITLE_END)
-                    d.send(b"\r")
-                    _, usage = d.wait()
-                    wall = time.perf_counter() - d.started
-                    if os.path.getsize(path) != length + 43:
-                        raise RuntimeError("the visit did not add the caller to PLAYERS.DAT")
-                    os.truncate(path, length)
-                    res.setdefault((label, n), []).append(
-                        ((usage.ru_utime + usage.ru_stime) * 1000, wall * 1000))
-        return {k: (median([r[0] for r in v]), median([r[1] for r in v])) for k, v in res.items()}
+                    res.setdefault((label, n), []).append(one_visit(label, binary, n))
+        out = {k: (median([r[0] for r in v]), median([r[1] for r in v])) for k, v in res.items()}
+        return out, first
 
     # -- --utf8 against plain ------------------------------------------------
     def utf8(self):
@@ -781,13 +807,19 @@ def main():
             table.row("  Up-arrow keys",
                       {l: "%.2f us/byte" % f[(l, "arrows")] for l in table.labels}, "")
         if "visit" in rows:
-            v = bench.visit()
+            v, first = bench.visit()
             for i, what in ((1, "start to end"), (0, "CPU")):
                 table.row("new caller's visit, 100 callers, %s" % what,
                           {l: "%.1f ms" % v[(l, 100)][i] for l in table.labels}, "")
                 table.row("  1M callers",
                           {l: "%.1f ms %.2fx" % (v[(l, 1000000)][i], v[(l, 1000000)][i] / v[(l, 100)][i])
                            for l in table.labels}, "at most 1.5x")
+            table.note("first visit after PLAYERS.DAT changed (one run, start to end / CPU), "
+                       "100 and 1M callers: " + "; ".join(
+                           "%s %.1f / %.1f ms and %.1f / %.1f ms" % (
+                               l, first[(l, 100)][1], first[(l, 100)][0],
+                               first[(l, 1000000)][1], first[(l, 1000000)][0])
+                           for l in table.labels))
         if "utf8" in rows:
             u = bench.utf8()
             table.row("CPU per MB of art, plain",

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -64,7 +65,12 @@ uint32_t Get32(const char* at) {
   const auto* b = reinterpret_cast<const unsigned char*>(at);
   return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
-uint64_t Get64(const char* at) { return uint64_t{Get32(at)} | uint64_t{Get32(at + 4)} << 32; }
+uint64_t Get64(const char* at) {
+  uint64_t value;
+  std::memcpy(&value, at, sizeof value);  // one load, where the bytes are in order
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
 void Put32(char* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(value >> (8 * i));
 }
@@ -82,15 +88,26 @@ uint64_t Fnv1a(const char* data, size_t n) {
   return h;
 }
 
-// The hash of a name already cut to its trimmed bytes (at most 30), letter
-// case ignored: eight bytes at a time, then a final mix, so that names that
-// differ only in their last digits spread over the table.
+// a to z of eight bytes made A to Z, every other byte left as it is: a
+// byte's low seven bits plus 1Fh reach 80h from 'a' on, plus 05h from past
+// 'z' on, with no carry into the next byte.
+uint64_t UpperOf8(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
+  const uint64_t low = word & kLow7;
+  const uint64_t small = (low + 0x1f1f1f1f1f1f1f1full) & ~(low + 0x0505050505050505ull) & ~word;
+  return word ^ ((small & kHigh) >> 2);
+}
+
+// The hash of a name of n bytes (at most 30) in a buffer that may be read
+// for 8 bytes past it, letter case ignored: eight bytes at a time, then a
+// final mix, so that names that differ only in their last digits spread
+// over the table.
 uint32_t NameHash(const char* name, size_t n) {
-  char bytes[32] = {};
-  for (size_t i = 0; i < n; ++i) bytes[i] = UpperOf(name[i]);
   uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
   for (size_t at = 0; at < n; at += 8) {
-    h ^= Get64(bytes + at);
+    uint64_t word = Get64(name + at);
+    if (n - at < 8) word &= (uint64_t{1} << (8 * (n - at))) - 1;  // the name's bytes only
+    h ^= UpperOf8(word);
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 31;
   }
@@ -106,37 +123,71 @@ uint32_t NameHash(const char* name, size_t n) {
 // trailing blanks. Any field NameFieldIs takes for a key has the key's
 // hash, since the key holds no blanks at its ends and no small letters.
 uint32_t FieldHash(const char* field) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  char name[kPlayerNameLength + 10];
+  std::memcpy(name, field, kPlayerNameLength);
   size_t first = 0, end = kPlayerNameLength;
-  while (first < end && field[first] == ' ') ++first;
-  while (end > first && field[end - 1] == ' ') --end;
-  return NameHash(field + first, end - first);
+  while (first < end && name[first] == ' ') ++first;
+  while (end >= first + 8 && Get64(name + end - 8) == kBlanks) end -= 8;
+  while (end > first && name[end - 1] == ' ') --end;
+  return NameHash(name + first, end - first);
 }
 
-uint32_t KeyHash(std::string_view key) { return NameHash(key.data(), key.size()); }
+uint32_t KeyHash(std::string_view key) {
+  char name[kPlayerNameLength + 10] = {};
+  const size_t n = std::min(key.size(), kPlayerNameLength);
+  std::memcpy(name, key.data(), n);
+  return NameHash(name, n);
+}
 
-// Fills a table in memory from blocks of records as FindRecord hands them
-// over, in order: every record gets a slot. FindRecord takes the match as
+// Takes each record's hash and number from blocks of records as
+// FindRecord hands them over, in order. FindRecord takes the match as
 // const, so the count of records so far is kept outside.
-class TableFiller {
+class HashCollector {
  public:
-  TableFiller(char* table, uint32_t slots, int64_t& filled)
-      : table_(table), mask_(slots - 1), filled_(filled) {}
+  HashCollector(uint64_t* out, int64_t limit, int64_t& taken)
+      : out_(out), limit_(limit), taken_(taken) {}
   size_t operator()(const char* records, size_t n) const {
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t tag = FieldHash(records + i * kPlayerRecordLength);
-      uint32_t at = tag & mask_;
-      while (Get32(table_ + size_t{at} * kSlotBytes) != 0) at = (at + 1) & mask_;
-      Put32(table_ + size_t{at} * kSlotBytes, static_cast<uint32_t>(++filled_));
-      Put32(table_ + size_t{at} * kSlotBytes + 4, tag);
+    int64_t taken = taken_;
+    for (size_t i = 0; i < n && taken < limit_; ++i, ++taken) {
+      const uint64_t tag = FieldHash(records + i * kPlayerRecordLength);
+      out_[taken] = tag << 32 | static_cast<uint64_t>(taken + 1);
     }
+    taken_ = taken;
     return n;  // no record stops the scan
   }
 
  private:
-  char* table_;
-  uint32_t mask_;
-  int64_t& filled_;
+  uint64_t* out_;
+  int64_t limit_;
+  int64_t& taken_;
 };
+
+// Puts the records (hash << 32 | number, in record order) into an empty
+// table of 2^bits slots. Put in record order, nearly every one would miss
+// the cache and the page tables in a table of millions of slots; so they
+// are first spread into 256 runs by the top bits of their first slot (in
+// record order within a run), and each run then goes into its own part of
+// the table, which stays in the cache while it fills. spread has room for
+// count entries.
+void FillTable(char* table, uint32_t bits, const uint64_t* records, int64_t count,
+               uint64_t* spread) {
+  constexpr uint32_t kRunBits = 8;
+  const uint32_t mask = (uint32_t{1} << bits) - 1;
+  const uint32_t shift = bits - std::min(bits, kRunBits);
+  auto runOf = [&](uint64_t entry) { return (static_cast<uint32_t>(entry >> 32) & mask) >> shift; };
+  int64_t start[(1u << kRunBits) + 1] = {};
+  for (int64_t i = 0; i < count; ++i) ++start[runOf(records[i]) + 1];
+  for (uint32_t run = 1; run <= (1u << kRunBits); ++run) start[run] += start[run - 1];
+  for (int64_t i = 0; i < count; ++i) spread[start[runOf(records[i])]++] = records[i];
+  for (int64_t i = 0; i < count; ++i) {
+    const auto tag = static_cast<uint32_t>(spread[i] >> 32);
+    uint32_t at = tag & mask;
+    while (Get32(table + size_t{at} * kSlotBytes) != 0) at = (at + 1) & mask;
+    Put32(table + size_t{at} * kSlotBytes, static_cast<uint32_t>(spread[i]));
+    Put32(table + size_t{at} * kSlotBytes + 4, tag);
+  }
+}
 
 // Memory of its own for a table being made, given back when done, so that
 // the door holds no more memory for the rest of the visit.
@@ -144,7 +195,11 @@ class TableBuffer {
  public:
   explicit TableBuffer(size_t size)
       : size_(size),
-        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    // Megabytes written once over: in large pages, a fault each 2 MiB
+    // instead of each 4 KiB, where the system gives them.
+    if (data_ != MAP_FAILED) (void)madvise(data_, size_, MADV_HUGEPAGE);
+  }
   ~TableBuffer() {
     if (data_ != MAP_FAILED) munmap(data_, size_);
   }
@@ -467,14 +522,17 @@ void PlayerIndex::RebuildFor(const FileState& state) {
     slots_ = uint32_t{1} << bits;
     entries_ = static_cast<uint64_t>(count);
     const size_t bytes = kHeaderBytes + size_t{slots_} * kSlotBytes;
-    TableBuffer buffer(bytes);
-    char* image = buffer.Data();
-    if (image != nullptr) {
-      int64_t filled = 0;
-      if (count > 0)
-        players_.FindRecord(1, count, TableFiller(image + kHeaderBytes, slots_, filled));
-      EncodeHeader(state, image);
-      made = filled == count && WriteAllAt(raw, image, bytes, 0);
+    TableBuffer image(bytes);
+    TableBuffer hashes(2 * sizeof(uint64_t) * static_cast<size_t>(std::max<int64_t>(count, 1)));
+    if (image.Data() != nullptr && hashes.Data() != nullptr) {
+      auto* records = reinterpret_cast<uint64_t*>(hashes.Data());
+      int64_t taken = 0;
+      if (count > 0) players_.FindRecord(1, count, HashCollector(records, count, taken));
+      if (taken == count) {
+        FillTable(image.Data() + kHeaderBytes, bits, records, count, records + count);
+        EncodeHeader(state, image.Data());
+        made = WriteAllAt(raw, image.Data(), bytes, 0);
+      }
     }
   } catch (const std::exception&) {
     made = false;

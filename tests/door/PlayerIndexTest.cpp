@@ -90,6 +90,8 @@ class PlayerIndexTest : public ::testing::Test {
 // differ by blanks, case, tabs, NUL bytes and bytes above 127, from several
 // starting records.
 TEST_F(PlayerIndexTest, TheIndexFindsWhatReadingTheFileFinds) {
+  // Each letter in both cases, and the bytes either side of a to z and A
+  // to Z, and the same with the top bit set, which are no letters.
   const std::vector<std::string> names = {"Jane Doe",
                                           " jane doe",
                                           "JANE DOE  ",
@@ -106,7 +108,14 @@ TEST_F(PlayerIndexTest, TheIndexFindsWhatReadingTheFileFinds) {
                                           "Caller 7",
                                           "CALLER 7",
                                           "Caller 70",
-                                          " Caller 7 "};
+                                          " Caller 7 ",
+                                          "the quick brown fox jumps",
+                                          "OVER THE LAZY DOG",
+                                          "over the lazy dog",
+                                          "`{@[ az AZ",
+                                          "@[`{ AZ AZ",
+                                          "\xe1\xfa\xc1\xda",
+                                          "\xc1\xda\xc1\xda"};
   std::string file;
   for (int round = 0; round < 3; ++round) {
     for (const std::string& name : names) file += Rec(name, round);
