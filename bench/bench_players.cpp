@@ -1,10 +1,14 @@
 // How long the door takes to look a caller up in PLAYERS.DAT of 1,000,
-// 100,000 and 1,000,000 records: the block-wise read the door uses next to
-// the scan it replaced (one 43-byte read per record), each on a caller who
-// is not there yet, so the whole file is read, as for every new caller and
-// for every save of one. The file sits in the page cache, as it does on a
-// busy board. "reads" is the read system calls per look-up, from
-// /proc/self/io.
+// 100,000 and 1,000,000 records: through a current PLAYERS.IDX, by the
+// block-wise read the door falls back on when the index cannot be used,
+// and by the scan that read replaced (one 43-byte read per record), each on
+// a caller who is not there yet, so the whole file is read where it is
+// read at all, as for every new caller and for every save of one. Then how
+// long making the index afresh takes (the first save after another program
+// changed the file). The files sit in the page cache, as they do on a busy
+// board. "reads" is the read system calls per look-up, from /proc/self/io.
+// The index's own benchmarks are BM_IndexedLookUp and BM_IndexMade
+// (--benchmark_filter=BM_Index); make bench shows the BM_Players ones.
 //
 //   bench_players                      the benchmarks (Google Benchmark flags)
 //   bench_players --trace-lookup=N     builds a file of N records and looks
@@ -23,6 +27,7 @@
 
 #include "DosFile.h"
 #include "Gallery.h"
+#include "PlayerIndex.h"
 
 namespace glintra {
 namespace {
@@ -101,7 +106,36 @@ void RunLookUps(benchmark::State& state, LookUp lookUp) {
   state.SetItemsProcessed(state.iterations() * state.range(0));  // records scanned
 }
 
+// The index beside a file of the size, made afresh or taken away.
+void WithIndex(int64_t records, bool index) {
+  const std::string& path = TheFiles().Players(records);
+  RemoveFile(PlayerIndexPath(ResolveDosPath(path)));
+  if (index) RefreshPlayerIndex(path);
+}
+
+void BM_IndexedLookUp(benchmark::State& state) {
+  WithIndex(state.range(0), true);
+  RunLookUps(state, [](const std::string& path) {
+    PlayerLookup found = LookUpPlayer(path, kMissingCaller);
+    if (found.RecNo != 0 || !found.ByIndex) std::abort();
+    return found.Count;
+  });
+}
+BENCHMARK(BM_IndexedLookUp)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexMade(benchmark::State& state) {
+  const std::string& path = TheFiles().Players(state.range(0));
+  RecordFile players(path, kPlayerRecordLength, RecordFile::Lock::Exclusive);
+  for (auto _ : state) {
+    PlayerIndex index(path, players, PlayerIndex::Use::Keep);
+    index.Rebuild();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IndexMade)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_PlayersBlocks(benchmark::State& state) {
+  WithIndex(state.range(0), false);
   RunLookUps(state, [](const std::string& path) {
     PlayerLookup found = LookUpPlayer(path, kMissingCaller);
     if (found.RecNo != 0) std::abort();
@@ -111,6 +145,7 @@ void BM_PlayersBlocks(benchmark::State& state) {
 BENCHMARK(BM_PlayersBlocks)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PlayersPerRecord(benchmark::State& state) {
+  WithIndex(state.range(0), false);
   RunLookUps(state, [](const std::string& path) {
     if (LookUpPerRecord(path, kMissingCaller) != 0) std::abort();
     return 0;
@@ -123,6 +158,7 @@ BENCHMARK(BM_PlayersPerRecord)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(bench
 // above 100,000 records, where tracing it would take minutes.
 int TraceLookUp(int64_t records) {
   const std::string& path = TheFiles().Players(records);
+  WithIndex(records, false);
   access("/glintra-trace-blocks-begin", F_OK);
   PlayerLookup found = LookUpPlayer(path, kMissingCaller);
   access("/glintra-trace-blocks-end", F_OK);
