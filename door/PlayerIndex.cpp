@@ -190,16 +190,15 @@ void FillTable(char* table, uint32_t bits, const uint64_t* records, int64_t coun
 }
 
 // Memory of its own for a table being made, given back when done, so that
-// the door holds no more memory for the rest of the visit.
+// the door holds no more memory for the rest of the visit. Every page of it
+// is written, so all are mapped at once rather than each at its first
+// touch (which, for a slot read before it is written, costs two faults).
 class TableBuffer {
  public:
   explicit TableBuffer(size_t size)
       : size_(size),
-        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
-    // Megabytes written once over: in large pages, a fault each 2 MiB
-    // instead of each 4 KiB, where the system gives them.
-    if (data_ != MAP_FAILED) (void)madvise(data_, size_, MADV_HUGEPAGE);
-  }
+        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)) {}
   ~TableBuffer() {
     if (data_ != MAP_FAILED) munmap(data_, size_);
   }
