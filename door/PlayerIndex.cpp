@@ -454,16 +454,22 @@ void PlayerIndex::Invalidate() {
 
 void PlayerIndex::Written(int64_t recNo, std::string_view record) {
   if (path_.empty() || record.size() < kPlayerNameLength) return;
-  FileState now;
-  if (!StatPlayers(now)) {
-    Invalidate();
-  } else if (!current_ || !writable_ || !Insert(recNo, FieldHash(record.data()))) {
-    RebuildFor(now);
-  } else if (!WriteHeader(now)) {
-    Invalidate();
-  } else {
-    seen_ = now;
+  try {
+    FileState now;
+    if (StatPlayers(now)) {
+      if (!current_ || !writable_ || !Insert(recNo, FieldHash(record.data()))) {
+        RebuildFor(now);
+        return;
+      }
+      if (WriteHeader(now)) {
+        seen_ = now;
+        return;
+      }
+    }
+  } catch (const std::exception&) {
+    // Only a lack of memory throws here: the record is saved, the index let go.
   }
+  Invalidate();
 }
 
 // Gives record recNo a slot of tag unless it has one (a caller's record
