@@ -102,8 +102,7 @@ TEST_F(PlayerIndexTest, TheIndexFindsWhatReadingTheFileFinds) {
                                           "",
                                           "   ",
                                           std::string(30, 'X'),
-                                          "\x8e"
-                                          "LAND",
+                                          std::string("\x8e") + "LAND",
                                           "\x84land",
                                           "Caller 7",
                                           "CALLER 7",
