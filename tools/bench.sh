@@ -57,10 +57,11 @@ fi
 /usr/bin/python3 bench/door_bench.py "$@"
 
 [ -n "$BENCH_SKIP_PLAYERS" ] && exit 0
-# PLAYERS.DAT: looking up a caller who is not there yet (so the whole file is
-# read, as for every new caller), with the look-up the door uses next to the
-# old scan of one read per record, at 1k, 100k and 1M records; medians of
-# five interleaved runs. Then the system calls of one look-up each way,
+# PLAYERS.DAT: looking up a caller who is not there yet, through a current
+# PLAYERS.IDX, and with no index (the whole file read in blocks, as the door
+# does when the index is stale, and the old scan of one read per record), at
+# 1k, 100k and 1M records, with the time to make the index afresh; medians
+# of five interleaved runs. Then the system calls of one look-up each way,
 # counted by strace between the benchmark's marker calls.
 PBIN=${BENCH_PLAYERS_BIN:-build/bench/bench_players}
 if [ ! -x "$PBIN" ]; then
@@ -68,14 +69,16 @@ if [ ! -x "$PBIN" ]; then
   exit 1
 fi
 echo
-echo "PLAYERS.DAT look-up of a new caller     door      per record   reads: door  per record"
-"$PBIN" --benchmark_filter=BM_Players --benchmark_repetitions=5 \
+echo "PLAYERS.DAT look-up of a new caller   index    blocks  per record   reads: index blocks  per record   index made"
+"$PBIN" --benchmark_filter='BM_(Players|Index)' --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null | awk -F, '
   $9 == "true" { print "bench: " $1 " failed: " $10; bad = 1 }
   $1 ~ /_median"$/ {
     split($1, part, "[/_]"); n = part[3] + 0
-    if ($1 ~ /Blocks/) { blocks[n] = $3; breads[n] = $11 } else { old[n] = $3; oreads[n] = $11 }
+    if ($1 ~ /IndexMade/) { made[n] = $3 }
+    else if ($1 ~ /IndexedLookUp/) { indexed[n] = $3; ireads[n] = $11 }
+    else if ($1 ~ /Blocks/) { blocks[n] = $3; breads[n] = $11 } else { old[n] = $3; oreads[n] = $11 }
     sizes[n] = 1
   }
   END {
@@ -84,7 +87,7 @@ echo "PLAYERS.DAT look-up of a new caller     door      per record   reads: door
     for (i = 1; i <= 3; i++) {
       n = order[i] + 0
       if (!(n in sizes)) continue
-      printf "  %9d records                  %8.3f ms %9.3f ms   %9.0f %11.0f\n", n, blocks[n], old[n], breads[n], oreads[n]
+      printf "  %9d records            %6.3f ms %6.3f ms %8.3f ms   %6.0f %6.0f %11.0f   %7.1f ms\n", n, indexed[n], blocks[n], old[n], ireads[n], breads[n], oreads[n], made[n]
     }
   }'
 if command -v strace >/dev/null 2>&1; then
