@@ -47,15 +47,14 @@ bool PromptKey(const std::string& key) {
   return key == "\b" || key == kEraseLineKey || key == "\r" || IsPrintable(key);
 }
 
-// The caller's next key a prompt acts on, "" when none waits. Every key
-// read sets LastKeyCode; the others (control characters, bytes above 127,
-// cursor and function keys) end here.
-std::string ReadRemoteKey() {
+// The caller's next key a prompt acts on, "" when none waits; now is the
+// door's clock. Every key read sets LastKeyCode; the others (control
+// characters, bytes above 127, cursor and function keys) end here.
+std::string ReadRemoteKey(int64_t now) {
   auto& s = Session();
   auto& rt = Runtime();
   if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
   KeyDecoder& keys = rt.CallerKeys;
-  const int64_t now = DoorClock().Millis();
   std::string bytes;
   for (size_t taken = 0;;) {
     for (std::string key = keys.Next(now); !key.empty(); key = keys.Next(now)) {
@@ -117,6 +116,34 @@ std::string ReadLocalKey() {
   if (key == "\x7f") key = "\b";
   return key;
 }
+
+// The watches of a pass (the time values, the time and inactivity limits,
+// the idle refresh of the port, the status line's slot) act on whole
+// seconds of the wall clock. A pass in the same second as the last one that
+// ran them, with no sysop key since (one may change the time left or the
+// line), would find everything as it was, so a burst of the caller's keys
+// pays for them once a second, not once a key. Watches that take the rest
+// of their second (the port's refresh pauses) are due again at once.
+class SecondOfWatch {
+ public:
+  // nowMs: the clock's Millis.
+  bool Due(int64_t nowMs) const { return nowMs >= endMs_; }
+  // The watches run now, at nowMs. Should the second turn between the two
+  // readings, the watches only run again early.
+  void Begin(Clock& clock, int64_t nowMs) {
+    endMs_ = nowMs + clock.MillisToNextSecond();
+    second_ = clock.SecondsSinceMidnight();
+  }
+  void Expire() { endMs_ = INT64_MIN; }
+  // SecondsSinceMidnight at nowMs, read again only once the second is over.
+  int32_t Second(Clock& clock, int64_t nowMs) const {
+    return Due(nowMs) ? clock.SecondsSinceMidnight() : second_;
+  }
+
+ private:
+  int64_t endMs_ = INT64_MIN;
+  int32_t second_ = 0;
+};
 
 void RefreshPort() {
   auto& s = Session();
@@ -273,26 +300,37 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
   const int32_t firstSecond = SecondsSinceMidnight();
   int32_t statusSlot = firstSecond % 30 == 0 ? -1 : firstSecond / 30;
 
+  Clock& clock = DoorClock();
+  SecondOfWatch watched;
   for (;;) {
-    // The time left is kept up to date for the time limit, which the wait
-    // below does not sleep past.
-    UpdateTimeValues();
-    WatchTime();
-    const int32_t slot = SecondsSinceMidnight() / 30;
-    if (slot != statusSlot) {
-      StatusLine();
-      statusSlot = slot;
+    int64_t now = clock.Millis();
+    if (watched.Due(now)) {
+      watched.Begin(clock, now);
+      // The time left is kept up to date for the time limit, which the wait
+      // below does not sleep past.
+      UpdateTimeValues();
+      WatchTime();
+      const int32_t slot = SecondsSinceMidnight() / 30;
+      if (slot != statusSlot) {
+        StatusLine();
+        statusSlot = slot;
+      }
+      now = clock.Millis();
+    } else {
+      rt.Local.SetCursor(s.CurRow, s.CurCol);
     }
+    // The line is asked for its carrier before it is read again: the keys
+    // it gave already came before any hang-up and are answered first.
     if (s.LocalOnly == 0 && rt.TheLine) {
-      const bool down = rt.CarrierGone || rt.TheLine->NoCarrier();
+      const bool down = rt.CarrierGone || (!rt.CallerKeys.KeyWaiting() && rt.TheLine->NoCarrier());
       rt.TheLine->DeliverCarrier();
       if (down) HandleCarrierLoss();
     }
-    if (timeout > 0 && DoorClock().Millis() - startMs >= int64_t{timeout} * 1000) {
+    if (timeout > 0 && now - startMs >= int64_t{timeout} * 1000) {
       s.Answer = "-1";
       return;
     }
-    const std::string remote = ReadRemoteKey();
+    const std::string remote = ReadRemoteKey(now);
     const std::string local = ReadLocalKey();
     if (remote.empty() && local.empty()) {
       const int64_t sleep = std::min<int64_t>(MillisToNextWatch(timeout, startMs), INT32_MAX);
@@ -329,7 +367,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     } else if (remote == "\r" || local == "\r") {
       break;
     } else if (IsPrintable(remote) || IsPrintable(local)) {
-      s.LastKeyTime = SecondsSinceMidnight();
+      s.LastKeyTime = watched.Second(clock, now);
       s.NoCodesOnce = 1;
       const int length = static_cast<int>(s.Answer.size()) + wrapLen;
       if (maxLen > 0 && length == maxLen && autoEnter == 0) {
@@ -362,6 +400,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     }
 
     if (!local.empty()) {
+      watched.Expire();
       s.LastKeyTime = SecondsSinceMidnight();
       KeyCode(local);
       // The key pressed decides, not LastKeyCode afterwards: a shell or

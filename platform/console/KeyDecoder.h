@@ -55,6 +55,8 @@ class KeyDecoder {
   bool NextEvent(int64_t nowMs, DecodedKey& out);
   // Milliseconds until a pending lone ESC becomes the Escape key (-1: none).
   int PendingTimeout(int64_t nowMs) const;
+  // A decoded key (or mouse report) waits to be taken.
+  bool KeyWaiting() const { return !keys_.empty(); }
   void Clear();
   // Discards the keys decoded so far but keeps a sequence that has begun,
   // so that the rest of it, still on its way, is not taken for keys.
