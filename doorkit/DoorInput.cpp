@@ -49,10 +49,12 @@ bool PromptKey(const std::string& key) {
 
 // The caller's next key a prompt acts on, "" when none waits; now is the
 // door's clock. Every key read sets LastKeyCode; the others (control
-// characters, bytes above 127, cursor and function keys) end here.
-std::string ReadRemoteKey(int64_t now) {
+// characters, bytes above 127, cursor and function keys) end here. unread:
+// the pass's share of bytes was taken with more still waiting on the line.
+std::string ReadRemoteKey(int64_t now, bool& unread) {
   auto& s = Session();
   auto& rt = Runtime();
+  unread = false;
   if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
   KeyDecoder& keys = rt.CallerKeys;
   std::string bytes;
@@ -61,7 +63,10 @@ std::string ReadRemoteKey(int64_t now) {
       KeyCode(key);
       if (PromptKey(key)) return key;
     }
-    if (taken >= kCallerBytesPerPass) return {};
+    if (taken >= kCallerBytesPerPass) {
+      unread = true;
+      return {};
+    }
     bytes.clear();
     const bool got = rt.TheLine->ReadWaiting(bytes);
     rt.TheLine->DeliverCarrier();
@@ -330,9 +335,13 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
       s.Answer = "-1";
       return;
     }
-    const std::string remote = ReadRemoteKey(now);
+    bool unread = false;
+    const std::string remote = ReadRemoteKey(now, unread);
     const std::string local = ReadLocalKey();
     if (remote.empty() && local.empty()) {
+      // The door sleeps, and sends what it holds, only once it has taken
+      // every key there is.
+      if (unread) continue;
       const int64_t sleep = std::min<int64_t>(MillisToNextWatch(timeout, startMs), INT32_MAX);
       WaitForInput(static_cast<int>(sleep));
       continue;
