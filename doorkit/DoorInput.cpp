@@ -125,10 +125,11 @@ std::string ReadLocalKey() {
 // The watches of a pass (the time values, the time and inactivity limits,
 // the idle refresh of the port, the status line's slot) act on whole
 // seconds of the wall clock. A pass in the same second as the last one that
-// ran them, with no sysop key since (one may change the time left or the
-// line), would find everything as it was, so a burst of the caller's keys
-// pays for them once a second, not once a key. Watches that take the rest
-// of their second (the port's refresh pauses) are due again at once.
+// ran them, with no wait since (a hang-up signal ends one) and no sysop key
+// (one may change the time left or the line), would find everything as it
+// was: the keys of a burst the line gave at once pay for them once a
+// second, not once a key. Watches that take the rest of their second (the
+// port's refresh pauses) are due again at once.
 class SecondOfWatch {
  public:
   // nowMs: the clock's Millis.
@@ -344,6 +345,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
       if (unread) continue;
       const int64_t sleep = std::min<int64_t>(MillisToNextWatch(timeout, startMs), INT32_MAX);
       WaitForInput(static_cast<int>(sleep));
+      watched.Expire();
       continue;
     }
 

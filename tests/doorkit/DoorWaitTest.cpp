@@ -6,11 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "DoorOutputInternal.h"
+#include "RunInChild.h"
 #include "SysopTest.h"
 
 namespace glintra::test {
@@ -258,6 +261,35 @@ TEST_F(DoorWaitTest, AFloodOfKeysThePromptRefusesLeavesInAFewWrites) {
   seen.Read();
   EXPECT_EQ(seen.Reads, 4u);
   EXPECT_TRUE(seen.Received == each);
+}
+
+// The sysop's own session has no line to report a hang-up: the watch does,
+// at the pass after the signal ended the wait, even within the second the
+// watches last ran in.
+TEST_F(DoorWaitTest, AHangUpSignalEndsTheSysopsOwnSessionAtOnce) {
+  class SignallingClock : public SimulatedClock {
+   public:
+    using SimulatedClock::SimulatedClock;
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+      if (Millis() == 0) {
+        Advance(500);
+        raise(SIGHUP);
+      }
+      return SimulatedClock::Poll(fds, count, timeoutMs);
+    }
+  };
+  const int code = RunInChild([this] {
+    InstallHangupSignals();
+    StartAt(DateTime{1994, 6, 1, 10, 0, 0});
+    Runtime().TheClock = std::make_unique<SignallingClock>(DateTime{1994, 6, 1, 10, 0, 0});
+    Runtime().TheLine.reset();
+    Session().LocalOnly = 1;
+    Session().ConnectSpeed = "LOCAL";
+    Session().DropFileKind = 5;
+    if (!Prompt(10, 0)) return 10;
+    return DoorClock().Millis() == 500 ? 0 : 11;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(DoorWaitTest, APacedScreenGoesAtItsSpeedAndAKeySkipsIt) {
