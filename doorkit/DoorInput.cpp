@@ -4,8 +4,12 @@
 // it sleeps in one wait until the earliest moment one of the watches has
 // something to do (MillisToNextWatch), so the watches act at the same
 // moments as in a busy loop while a waiting door uses no CPU and wakes
-// rarely. The caller's bytes are read as they come, many at a time, and
-// keys no prompt acts on are passed over without a pass of the loop.
+// rarely. The caller's bytes are read as they come, many at a time; keys
+// no prompt acts on are passed over without a pass of the loop, and the
+// passes of the keys one read brought run the watches once a second
+// (SecondOfWatch) and leave the line alone until those keys are answered,
+// so a flood costs little more than the answers it gets, which go out when
+// the door next sleeps (or 16 KB of them have gathered).
 #include <algorithm>
 #include <vector>
 
@@ -378,7 +382,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     } else if (remote == "\r" || local == "\r") {
       break;
     } else if (IsPrintable(remote) || IsPrintable(local)) {
-      s.LastKeyTime = watched.Second(clock, now);
+      s.LastKeyTime = watched.Second(clock, clock.Millis());
       s.NoCodesOnce = 1;
       const int length = static_cast<int>(s.Answer.size()) + wrapLen;
       if (maxLen > 0 && length == maxLen && autoEnter == 0) {
