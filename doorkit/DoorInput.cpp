@@ -4,8 +4,12 @@
 // it sleeps in one wait until the earliest moment one of the watches has
 // something to do (MillisToNextWatch), so the watches act at the same
 // moments as in a busy loop while a waiting door uses no CPU and wakes
-// rarely. The caller's bytes are read as they come, many at a time, and
-// keys no prompt acts on are passed over without a pass of the loop.
+// rarely. The caller's bytes are read as they come, many at a time; keys
+// no prompt acts on are passed over without a pass of the loop, and the
+// passes of the keys one read brought run the watches once a second
+// (SecondOfWatch) and leave the line alone until those keys are answered,
+// so a flood costs little more than the answers it gets, which go out when
+// the door next sleeps (or 16 KB of them have gathered).
 #include <algorithm>
 #include <vector>
 
@@ -47,22 +51,26 @@ bool PromptKey(const std::string& key) {
   return key == "\b" || key == kEraseLineKey || key == "\r" || IsPrintable(key);
 }
 
-// The caller's next key a prompt acts on, "" when none waits. Every key
-// read sets LastKeyCode; the others (control characters, bytes above 127,
-// cursor and function keys) end here.
-std::string ReadRemoteKey() {
+// The caller's next key a prompt acts on, "" when none waits; now is the
+// door's clock. Every key read sets LastKeyCode; the others (control
+// characters, bytes above 127, cursor and function keys) end here. unread:
+// the pass's share of bytes was taken with more still waiting on the line.
+std::string ReadRemoteKey(int64_t now, bool& unread) {
   auto& s = Session();
   auto& rt = Runtime();
+  unread = false;
   if (s.LocalOnly != 0 || !rt.TheLine || rt.CarrierGone) return {};
   KeyDecoder& keys = rt.CallerKeys;
-  const int64_t now = DoorClock().Millis();
   std::string bytes;
   for (size_t taken = 0;;) {
     for (std::string key = keys.Next(now); !key.empty(); key = keys.Next(now)) {
       KeyCode(key);
       if (PromptKey(key)) return key;
     }
-    if (taken >= kCallerBytesPerPass) return {};
+    if (taken >= kCallerBytesPerPass) {
+      unread = true;
+      return {};
+    }
     bytes.clear();
     const bool got = rt.TheLine->ReadWaiting(bytes);
     rt.TheLine->DeliverCarrier();
@@ -117,6 +125,35 @@ std::string ReadLocalKey() {
   if (key == "\x7f") key = "\b";
   return key;
 }
+
+// The watches of a pass (the time values, the time and inactivity limits,
+// the idle refresh of the port, the status line's slot) act on whole
+// seconds of the wall clock. A pass in the same second as the last one that
+// ran them, with no wait since (a hang-up signal ends one) and no sysop key
+// (one may change the time left or the line), would find everything as it
+// was: the keys of a burst the line gave at once pay for them once a
+// second, not once a key. Watches that take the rest of their second (the
+// port's refresh pauses) are due again at once.
+class SecondOfWatch {
+ public:
+  // nowMs: the clock's Millis.
+  bool Due(int64_t nowMs) const { return nowMs >= endMs_; }
+  // The watches run now, at nowMs. Should the second turn between the two
+  // readings, the watches only run again early.
+  void Begin(Clock& clock, int64_t nowMs) {
+    endMs_ = nowMs + clock.MillisToNextSecond();
+    second_ = clock.SecondsSinceMidnight();
+  }
+  void Expire() { endMs_ = INT64_MIN; }
+  // SecondsSinceMidnight at nowMs, read again only once the second is over.
+  int32_t Second(Clock& clock, int64_t nowMs) const {
+    return Due(nowMs) ? clock.SecondsSinceMidnight() : second_;
+  }
+
+ private:
+  int64_t endMs_ = INT64_MIN;
+  int32_t second_ = 0;
+};
 
 void RefreshPort() {
   auto& s = Session();
@@ -273,30 +310,46 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
   const int32_t firstSecond = SecondsSinceMidnight();
   int32_t statusSlot = firstSecond % 30 == 0 ? -1 : firstSecond / 30;
 
+  Clock& clock = DoorClock();
+  SecondOfWatch watched;
   for (;;) {
-    // The time left is kept up to date for the time limit, which the wait
-    // below does not sleep past.
-    UpdateTimeValues();
-    WatchTime();
-    const int32_t slot = SecondsSinceMidnight() / 30;
-    if (slot != statusSlot) {
-      StatusLine();
-      statusSlot = slot;
+    int64_t now = clock.Millis();
+    if (watched.Due(now)) {
+      watched.Begin(clock, now);
+      // The time left is kept up to date for the time limit, which the wait
+      // below does not sleep past.
+      UpdateTimeValues();
+      WatchTime();
+      const int32_t slot = SecondsSinceMidnight() / 30;
+      if (slot != statusSlot) {
+        StatusLine();
+        statusSlot = slot;
+      }
+      now = clock.Millis();
+    } else {
+      rt.Local.SetCursor(s.CurRow, s.CurCol);
     }
+    // The line is asked for its carrier before it is read again: the keys
+    // it gave already came before any hang-up and are answered first.
     if (s.LocalOnly == 0 && rt.TheLine) {
-      const bool down = rt.CarrierGone || rt.TheLine->NoCarrier();
+      const bool down = rt.CarrierGone || (!rt.CallerKeys.KeyWaiting() && rt.TheLine->NoCarrier());
       rt.TheLine->DeliverCarrier();
       if (down) HandleCarrierLoss();
     }
-    if (timeout > 0 && DoorClock().Millis() - startMs >= int64_t{timeout} * 1000) {
+    if (timeout > 0 && now - startMs >= int64_t{timeout} * 1000) {
       s.Answer = "-1";
       return;
     }
-    const std::string remote = ReadRemoteKey();
+    bool unread = false;
+    const std::string remote = ReadRemoteKey(now, unread);
     const std::string local = ReadLocalKey();
     if (remote.empty() && local.empty()) {
+      // The door sleeps, and sends what it holds, only once it has taken
+      // every key there is.
+      if (unread) continue;
       const int64_t sleep = std::min<int64_t>(MillisToNextWatch(timeout, startMs), INT32_MAX);
       WaitForInput(static_cast<int>(sleep));
+      watched.Expire();
       continue;
     }
 
@@ -329,7 +382,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     } else if (remote == "\r" || local == "\r") {
       break;
     } else if (IsPrintable(remote) || IsPrintable(local)) {
-      s.LastKeyTime = SecondsSinceMidnight();
+      s.LastKeyTime = watched.Second(clock, clock.Millis());
       s.NoCodesOnce = 1;
       const int length = static_cast<int>(s.Answer.size()) + wrapLen;
       if (maxLen > 0 && length == maxLen && autoEnter == 0) {
@@ -362,6 +415,7 @@ void DoorInput(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnte
     }
 
     if (!local.empty()) {
+      watched.Expire();
       s.LastKeyTime = SecondsSinceMidnight();
       KeyCode(local);
       // The key pressed decides, not LastKeyCode afterwards: a shell or

@@ -183,19 +183,29 @@ size_t Utf8Length(unsigned char b) {
 
 }  // namespace
 
+// Keys are decoded as they are taken, one ahead: a key waits exactly when
+// keys_ holds one, and a read of many bytes never becomes a queue of as
+// many keys. Whether a byte makes a whole key does not depend on the time,
+// only whether the bytes at the end are waited for; so decoding later gives
+// the keys decoding at once would have given.
 void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
-  Decode(nowMs);  // what timed out before these bytes came is complete now
+  // What timed out before these bytes came is complete now.
+  Decode(nowMs - pendingSince_ >= waitMs_, true);
+  pending_.erase(0, at_);
+  at_ = 0;
   pending_.append(bytes);
   pendingSince_ = nowMs;
-  Decode(nowMs);
+  Decode(waitMs_ <= 0, false);
 }
 
 bool KeyDecoder::NextEvent(int64_t nowMs, DecodedKey& out) {
-  Decode(nowMs);
+  const bool timedOut = nowMs - pendingSince_ >= waitMs_;
+  Decode(timedOut, false);
   if (keys_.empty()) return false;
   out = std::move(keys_.front());
   keys_.pop_front();
+  Decode(timedOut, false);
   return true;
 }
 
@@ -209,28 +219,37 @@ std::string KeyDecoder::Next(int64_t nowMs) {
 
 int KeyDecoder::PendingTimeout(int64_t nowMs) const {
   if (!keys_.empty()) return 0;
-  if (pending_.empty()) return -1;
+  if (at_ == pending_.size()) return -1;
   int64_t left = pendingSince_ + waitMs_ - nowMs;
   return static_cast<int>(std::max<int64_t>(0, left));
 }
 
 void KeyDecoder::Clear() {
   pending_.clear();
+  at_ = 0;
   keys_.clear();
   skipping_ = Skipping::No;
 }
 
-void KeyDecoder::Decode(int64_t nowMs) {
-  const bool timedOut = nowMs - pendingSince_ >= waitMs_;
+void KeyDecoder::ClearKeys() {
+  // The keys are those the last look at the time would have given.
+  Decode(timedOut_, true);
+  keys_.clear();
+}
+
+void KeyDecoder::Decode(bool timedOut, bool all) {
+  timedOut_ = timedOut;
   // Bytes after a pause never continue an over-long sequence.
   if (timedOut) skipping_ = Skipping::No;
-  size_t at = 0;
-  while (at < pending_.size()) {
-    size_t used = DecodeOne(std::string_view(pending_).substr(at), timedOut);
+  while (at_ < pending_.size() && (all || keys_.empty())) {
+    size_t used = DecodeOne(std::string_view(pending_).substr(at_), timedOut);
     if (used == 0) break;
-    at += used;
+    at_ += used;
   }
-  pending_.erase(0, at);
+  if (at_ == pending_.size()) {
+    pending_.clear();
+    at_ = 0;
+  }
 }
 
 // Takes one key (or one dropped sequence) from the front of text; returns

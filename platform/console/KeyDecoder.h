@@ -55,10 +55,12 @@ class KeyDecoder {
   bool NextEvent(int64_t nowMs, DecodedKey& out);
   // Milliseconds until a pending lone ESC becomes the Escape key (-1: none).
   int PendingTimeout(int64_t nowMs) const;
+  // A decoded key (or mouse report) waits to be taken.
+  bool KeyWaiting() const { return !keys_.empty(); }
   void Clear();
   // Discards the keys decoded so far but keeps a sequence that has begun,
   // so that the rest of it, still on its way, is not taken for keys.
-  void ClearKeys() { keys_.clear(); }
+  void ClearKeys();
 
   // In a UTF-8 locale the terminal sends characters as UTF-8: each becomes
   // its code page 437 byte (one code page 437 lacks, or that would read as a
@@ -82,7 +84,8 @@ class KeyDecoder {
   }
 
  private:
-  void Decode(int64_t nowMs);
+  // Decodes what is pending: up to the next key, or all of it.
+  void Decode(bool timedOut, bool all);
   size_t DecodeOne(std::string_view text, bool timedOut);
   size_t DecodeEscape(std::string_view text, bool timedOut);
   size_t DecodeUtf8(std::string_view text, bool timedOut);
@@ -99,8 +102,10 @@ class KeyDecoder {
   // Inside an over-long sequence, up to its final byte.
   enum class Skipping { No, Csi, Ss3 } skipping_ = Skipping::No;
   std::vector<std::pair<std::string, std::string>> table_;
-  std::string pending_;
+  std::string pending_;  // bytes from at_ on are not decoded yet
+  size_t at_ = 0;
   int64_t pendingSince_ = 0;
+  bool timedOut_ = false;  // as the last decoding found the wait
   std::deque<DecodedKey> keys_;
 };
 

@@ -309,6 +309,29 @@ TEST(KeyDecoderTest, OverLongSequencesAreDroppedUpToTheirFinalByte) {
   EXPECT_EQ(Drain(flood, 0), std::vector<std::string>{"z"});
 }
 
+// A read of many bytes is decoded as its keys are taken. Keys taken after
+// the wait has run out are still the keys that came; only a sequence the
+// bytes end in is given up. A flush drops the keys not taken yet and keeps
+// a sequence that has begun.
+TEST(KeyDecoderTest, KeysTakenLateAreTheKeysThatCame) {
+  std::string params;
+  for (int i = 0; i < 40; ++i) params += "1;";
+  KeyDecoder d;
+  d.Feed("ab\x1b[Ac\x1bOPd\x1b[" + params + "Ae\x1b[", 0);
+  EXPECT_EQ(d.PendingTimeout(0), 0);
+  EXPECT_EQ(d.Next(0), "a");
+  EXPECT_EQ(Drain(d, 100),
+            (std::vector<std::string>{"b", Ext(0x48), "c", Ext(0x3B), "d", "e", "\x1b", "["}));
+
+  KeyDecoder flushed;
+  flushed.Feed("xyz\x1b[", 0);
+  EXPECT_EQ(flushed.Next(0), "x");
+  flushed.ClearKeys();
+  EXPECT_EQ(flushed.Next(10), "");
+  flushed.Feed("A", 20);
+  EXPECT_EQ(Drain(flushed, 20), std::vector<std::string>{Ext(0x48)});
+}
+
 TEST(KeyDecoderTest, MouseReports) {
   struct Case {
     std::string bytes;

@@ -4,6 +4,7 @@
 // the next real key works as ever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,31 @@ TEST_F(GlintDoorKeysTest, KeySequencesAtTheMenuTheViewerAndThePressEnterPrompt) 
   NothingReacts("press-enter under the company screen");
   door_->Send("\r");
   ASSERT_TRUE(AtMenu()) << Screen().Dump();
+  QuitDoor();
+}
+
+// A caller's terminal floods the title's press-enter prompt: its 80-key
+// field fills, and then every letter is refused with a bell, cursor keys
+// among them doing nothing. The caller hears every bell, the screen stays
+// as it was, and the Enter after the flood leads to the menu.
+TEST_F(GlintDoorKeysTest, AFloodAtThePressEnterPromptRingsForEveryRefusedLetter) {
+  Gallery({"ONE"});
+  Start();
+  ASSERT_TRUE(door_->WaitForText("Press (ENTER) to Continue")) << Screen().Dump();
+  door_->Settle(100);
+  const std::string before = Seen(Screen());
+  door_->ClearRaw();
+  std::string flood(80, 'x');
+  for (int i = 0; i < 2000; ++i) flood += "xy\x1b[A";
+  door_->Send(flood);
+  ASSERT_TRUE(door_->WaitFor([&](const VtScreen&) {
+    return std::count(door_->Raw().begin(), door_->Raw().end(), '\a') == 4000;
+  })) << std::count(door_->Raw().begin(), door_->Raw().end(), '\a') << " bells";
+  door_->Settle(100);
+  EXPECT_EQ(Seen(Screen()), before) << Screen().Dump();
+  door_->Send("\r");
+  ASSERT_TRUE(AtMenu()) << Screen().Dump();
+  EXPECT_EQ(std::count(door_->Raw().begin(), door_->Raw().end(), '\a'), 4000);
   QuitDoor();
 }
 

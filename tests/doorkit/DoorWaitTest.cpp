@@ -6,10 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "DoorOutputInternal.h"
+#include "RunInChild.h"
 #include "SysopTest.h"
 
 namespace glintra::test {
@@ -58,6 +62,7 @@ class CallerClock : public SimulatedClock {
     char buf[65536];
     for (ssize_t n; (n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
       Received.append(buf, static_cast<size_t>(n));
+      ++Reads;
     }
   }
   // What the caller had received when the door began its wait at atMs.
@@ -74,6 +79,7 @@ class CallerClock : public SimulatedClock {
   };
   std::vector<Key> Keys;
   std::string Received;
+  size_t Reads = 0;  // on a SOCK_SEQPACKET line: the door's writes
   struct Sample {
     int64_t AtMs;
     size_t Bytes;
@@ -216,6 +222,74 @@ TEST_F(DoorWaitTest, AScreenLeavesInOneWriteWithTheSameBytes) {
   for (const std::string& w : writes) all += w;
   EXPECT_EQ(all.size(), each.size());
   EXPECT_TRUE(all == each);
+}
+
+// The title's press-enter prompt flooded: 80 letters fill its field, then a
+// thousand more letters, each refused with a bell, among cursor keys no
+// prompt takes, split over reads. Every bell reaches the caller, with the
+// same bytes as through a line that keeps every send apart, and they leave
+// in a few writes: the door writes when 16 KB are held and when it has
+// taken every key and sleeps, not for each key. The Enter after the flood
+// ends the prompt.
+TEST_F(DoorWaitTest, AFloodOfKeysThePromptRefusesLeavesInAFewWrites) {
+  std::string flood(80, 'x');
+  for (int i = 0; i < 500; ++i) flood += "xy\x1b[A";
+  script_.Caller(flood + "\r");
+  PressEnter();
+  ASSERT_EQ(Session().Answer, std::string(80, 'x'));
+  const std::string each = sent_;
+  ASSERT_EQ(std::count(each.begin(), each.end(), '\a'), 1000);
+
+  StartAt(DateTime{1994, 6, 1, 10, 0, 0});
+  std::unique_ptr<CallerClock> clock;
+  const int caller = OpenSocket(SOCK_SEQPACKET, &clock);
+  CallerClock& seen = static_cast<CallerClock&>(DoorClock());
+  for (size_t at = 0; at < flood.size(); at += 999) {
+    const std::string record = flood.substr(at, 999);
+    ASSERT_EQ(write(caller, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+  }
+  seen.Keys = {{5000, "\r"}};
+  PressEnter();
+  EXPECT_EQ(Session().Answer, std::string(80, 'x'));
+  // One wait, the Enter's, and every bell out before it.
+  ASSERT_EQ(seen.Seen.size(), 1u);
+  EXPECT_EQ(seen.Seen[0].Bytes, each.rfind('\a') + 1);
+  // The prompt, the first 16 KB, the rest of the bells; then what follows
+  // the Enter.
+  EXPECT_EQ(seen.Reads, 3u);
+  Runtime().TheLine->DrainOutput();
+  seen.Read();
+  EXPECT_EQ(seen.Reads, 4u);
+  EXPECT_TRUE(seen.Received == each);
+}
+
+// The sysop's own session has no line to report a hang-up: the watch does,
+// at the pass after the signal ended the wait, even within the second the
+// watches last ran in.
+TEST_F(DoorWaitTest, AHangUpSignalEndsTheSysopsOwnSessionAtOnce) {
+  class SignallingClock : public SimulatedClock {
+   public:
+    using SimulatedClock::SimulatedClock;
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+      if (Millis() == 0) {
+        Advance(500);
+        raise(SIGHUP);
+      }
+      return SimulatedClock::Poll(fds, count, timeoutMs);
+    }
+  };
+  const int code = RunInChild([this] {
+    InstallHangupSignals();
+    StartAt(DateTime{1994, 6, 1, 10, 0, 0});
+    Runtime().TheClock = std::make_unique<SignallingClock>(DateTime{1994, 6, 1, 10, 0, 0});
+    Runtime().TheLine.reset();
+    Session().LocalOnly = 1;
+    Session().ConnectSpeed = "LOCAL";
+    Session().DropFileKind = 5;
+    if (!Prompt(10, 0)) return 10;
+    return DoorClock().Millis() == 500 ? 0 : 11;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(DoorWaitTest, APacedScreenGoesAtItsSpeedAndAKeySkipsIt) {
