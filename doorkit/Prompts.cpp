@@ -79,7 +79,7 @@ void ShowTextFile(std::string& file) {
   }
   DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
   const std::string content = ReadWholeFile(file);
-  const std::vector<std::string> lines = ScreenFileLines(content);
+  const std::vector<std::string_view> lines = ScreenFileLineViews(content);
 
   if (IsAnimation(lines)) {
     // A screen that moves the cursor goes out as the file's own bytes, line

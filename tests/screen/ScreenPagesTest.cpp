@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ScreenPages.h"
@@ -58,6 +59,28 @@ TEST(ScreenPages, LinesAndPagesAsTheDisplaySendsThem) {
 
 TEST(ScreenPages, LinesLoseTheirEndsOnly) {
   EXPECT_EQ(ScreenFileLines("a\rb\r\n c \n\r\n"), (std::vector<std::string>{"a\rb", " c ", ""}));
+}
+
+// The display sends the lines out of the file's own text: the views are the
+// same lines, each inside that text, and page and animation alike.
+TEST(ScreenPages, ViewsAreTheLinesInTheFilesText) {
+  const std::string rows[] = {
+      "", "abc", "a\rb\r\n c \n\r\n", Repeat(22, "x\r\n") + "\x1a" + SauceRecord(),
+      Repeat(3, "x\r\n") + "\x1b[b",
+  };
+  for (const std::string& content : rows) {
+    SCOPED_TRACE(content);
+    const std::vector<std::string> lines = ScreenFileLines(content);
+    const std::vector<std::string_view> views = ScreenFileLineViews(content);
+    ASSERT_EQ(views.size(), lines.size());
+    for (size_t i = 0; i < views.size(); ++i) {
+      EXPECT_EQ(views[i], lines[i]);
+      EXPECT_TRUE(views[i].data() >= content.data() &&
+                  views[i].data() + views[i].size() <= content.data() + content.size());
+    }
+    EXPECT_EQ(IsAnimation(views), IsAnimation(lines));
+    EXPECT_EQ(ScreenPageCount(views), ScreenPageCount(lines));
+  }
 }
 
 }  // namespace
