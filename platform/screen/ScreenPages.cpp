@@ -37,7 +37,7 @@ int PageCount(const std::vector<Text>& lines) {
 std::vector<std::string_view> ScreenFileLineViews(std::string_view content) {
   const std::string_view art = content.substr(0, ScreenFileLength(content));
   std::vector<std::string_view> lines;
-  lines.reserve(static_cast<size_t>(std::count(art.begin(), art.end(), '\n')) + 1);
+  lines.reserve(32);  // a screen's worth, grown for longer files
   size_t start = 0;
   while (start < art.size()) {
     size_t end = art.find('\n', start);
