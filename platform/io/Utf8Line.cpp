@@ -2,6 +2,8 @@
 // UTF-8 of the glyphs the local screen shows, UTF-8 in as code page 437.
 // Nothing above the line knows the difference.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -48,14 +50,19 @@ constexpr std::array<Utf8Glyph, 256> kOutTable = [] {
   return t;
 }();
 
+// Where a glyph's length byte sits in the four bytes of its table entry
+// taken as one word.
+constexpr int kSizeShift = std::endian::native == std::endian::little ? 24 : 0;
+
 // Appends the sequence of byte c at end (four bytes written, its length
 // byte riding along to be written over by the next) and returns the new
-// end. The glyph is copied out of the table first, so that its length is
-// not read back from memory after the store.
+// end. The entry is taken as one word, whose length comes from the
+// register rather than read back after the store.
 inline char* PutGlyph(char* end, char c) {
-  const Utf8Glyph glyph = kOutTable[static_cast<unsigned char>(c)];
-  std::memcpy(end, &glyph, sizeof glyph);
-  return end + glyph.Size;
+  uint32_t word;
+  std::memcpy(&word, &kOutTable[static_cast<unsigned char>(c)], sizeof word);
+  std::memcpy(end, &word, sizeof word);
+  return end + ((word >> kSizeShift) & 0xFF);
 }
 
 // UTF-8 decoding one byte at a time. A character completes when its last
