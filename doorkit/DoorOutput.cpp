@@ -169,9 +169,14 @@ void PrintCased(const std::string& text, int fg, int bg, int blink, int beep, in
   if (col != 0) s.CurCol = col;
 
   const std::string seq = Sequence(fg, bg);
+  // T, the text with its colours, is the sequence and the text as they are
+  // unless it blinks or its colour codes are read: then it is made here.
+  const bool plainT = blink == 0 && codes == 0;
   std::string t;
-  t.reserve(seq.size() + text.size());
-  t.append(seq).append(text);
+  if (!plainT) {
+    t.reserve(seq.size() + text.size());
+    t.append(seq).append(text);
+  }
   if (blink != 0) MakeBlinking(t, fg, seq);
 
   // P is the text itself unless its colour codes come out.
@@ -199,11 +204,19 @@ void PrintCased(const std::string& text, int fg, int bg, int blink, int beep, in
   const size_t shown = p->size();  // now: the text may be the session's, which a send can change
   std::string out;
   if (s.AnsiMode == -1) {
-    const std::string& body = s.ColorMode == -1 ? t : *p;
+    const bool colours = s.ColorMode == -1;
+    const size_t body = !colours ? p->size() : plainT ? seq.size() + text.size() : t.size();
     const std::string rowText = std::to_string(s.CurRow), colText = std::to_string(s.CurCol);
-    out.reserve(2 + rowText.size() + 1 + colText.size() + 1 + body.size() + kReset.size() + 1);
+    out.reserve(2 + rowText.size() + 1 + colText.size() + 1 + body + kReset.size() + 1);
     out.append("\x1b[").append(rowText).append(";").append(colText).append("f");
-    out.append(body).append(kReset);
+    if (!colours) {
+      out.append(*p);
+    } else if (plainT) {
+      out.append(seq).append(text);
+    } else {
+      out.append(t);
+    }
+    out.append(kReset);
   } else {
     out.reserve(p->size() + 1);
     out = *p;
