@@ -61,6 +61,26 @@ TEST(ScreenPages, LinesLoseTheirEndsOnly) {
   EXPECT_EQ(ScreenFileLines("a\rb\r\n c \n\r\n"), (std::vector<std::string>{"a\rb", " c ", ""}));
 }
 
+// A cursor move found wherever it sits in a long line (the line is looked
+// at sixteen bytes at a time, with the last few on their own), and nothing
+// taken for one that is not.
+TEST(ScreenPages, AMoveIsFoundAnywhereInALongLine) {
+  const std::string colours = Repeat(8, "\x1b[1;37m\xdb");
+  for (size_t at = 0; at + 3 <= 48; ++at) {
+    SCOPED_TRACE(at);
+    for (const char* move : {"\x1b[A", "\x1b[d", "\x1b[S"}) {
+      std::string line = colours.substr(0, 48);
+      line.replace(at, 3, move);
+      EXPECT_TRUE(IsAnimation(std::vector<std::string>{line})) << move;
+    }
+    for (const char* other : {"\x1b[E", "\x1b[2", "\x1b" "AA", "x[A"}) {
+      std::string line = colours.substr(0, 48);
+      line.replace(at, 3, other);
+      EXPECT_FALSE(IsAnimation(std::vector<std::string>{line})) << other;
+    }
+  }
+}
+
 // The display sends the lines out of the file's own text: the views are the
 // same lines, each inside that text, and page and animation alike.
 TEST(ScreenPages, ViewsAreTheLinesInTheFilesText) {
