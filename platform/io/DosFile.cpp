@@ -186,7 +186,11 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-std::string ResolveDosPath(std::string_view path) {
+namespace {
+
+// ResolveDosPath, keeping what lstat said of the whole path when its last
+// component was there as written (last stays empty otherwise).
+std::string Resolve(std::string_view path, std::optional<struct stat>& last) {
   std::string written(path);
   std::replace(written.begin(), written.end(), '\\', '/');
   std::string result;
@@ -198,7 +202,10 @@ std::string ResolveDosPath(std::string_view path) {
     std::string component = written.substr(pos, slash - pos);
     if (found && !component.empty() && component != "." && component != "..") {
       std::string candidate = result + component;
-      if (!Exists(candidate)) {
+      struct stat st;
+      if (lstat(candidate.c_str(), &st) == 0) {
+        if (slash == written.size()) last = st;
+      } else {
         std::string match = FindIgnoringCase(result, component);
         if (match.empty()) {
           found = false;
@@ -214,13 +221,29 @@ std::string ResolveDosPath(std::string_view path) {
   return result;
 }
 
+}  // namespace
+
+std::string ResolveDosPath(std::string_view path) {
+  std::optional<struct stat> last;
+  return Resolve(path, last);
+}
+
 bool DosFileExists(std::string_view path) { return FindDosFile(path).has_value(); }
 
+// What the name resolved to is looked at once more only when the look on
+// the way was not at it (a name found in another letter case) or found a
+// symbolic link.
 std::optional<FoundFile> FindDosFile(std::string_view path) {
   if (path.empty()) return std::nullopt;
-  FoundFile found{ResolveDosPath(path), 0};
+  std::optional<struct stat> last;
+  FoundFile found{Resolve(path, last), 0};
   struct stat st;
-  if (stat(found.Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (last && !S_ISLNK(last->st_mode)) {
+    st = *last;
+  } else if (stat(found.Path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
   found.Length = static_cast<size_t>(st.st_size);
   return found;
 }

@@ -179,11 +179,16 @@ TEST(FindDosFile, FindsWhatExistsAndReadsItWhole) {
   tmp.Write("screen.ans", "art");
   tmp.Write("sub/x", "");
   ASSERT_EQ(mkfifo((tmp / "pipe.ans").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("screen.ans", (tmp / "link.ans").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (tmp / "dirlink.ans").c_str()), 0);
+  ASSERT_EQ(symlink("gone.ans", (tmp / "dangling.ans").c_str()), 0);
   const struct {
     const char* Name;
     bool Found;
-  } cases[] = {{"SCREEN.ANS", true}, {"screen.ans", true}, {"SUB/X", true}, {"sub", false},
-               {"pipe.ans", false},  {"none.ans", false},  {"", false}};
+  } cases[] = {{"SCREEN.ANS", true},   {"screen.ans", true},    {"SUB/X", true},
+               {"sub", false},         {"pipe.ans", false},     {"none.ans", false},
+               {"", false},            {"LINK.ANS", true},      {"link.ans", true},
+               {"dirlink.ans", false}, {"dangling.ans", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = *c.Name ? tmp / c.Name : std::string();
@@ -194,6 +199,7 @@ TEST(FindDosFile, FindsWhatExistsAndReadsItWhole) {
   EXPECT_EQ(found->Path, tmp / "screen.ans");
   EXPECT_EQ(found->Length, 3u);
   EXPECT_EQ(ReadFoundFile(*found), "art");
+  EXPECT_EQ(FindDosFile(tmp / "link.ans")->Length, 3u);
   const std::string grown(10000, 'x');
   tmp.Write("screen.ans", grown);
   EXPECT_EQ(ReadFoundFile(*found), grown);
