@@ -1,15 +1,17 @@
 // What sending ANSI art to the caller costs the line: the example screens
 // that ansilove ships, sent a line at a time as the file display sends them
 // (the line, a NUL, CR LF), through a plain socket line and through the same
-// line with --utf8 in front of it. A thread on the far end of the socket
-// takes everything, so the sender never waits; the figure is bytes of the
-// original art per second of the sending thread's CPU.
+// line with --utf8 in front of it. The far end of the socket is emptied
+// every few lines with the clock stopped, so the sender never waits for
+// room and no reader takes turns with it on its core (a reader thread
+// there woke at every send and ran in between, so the figure was as much
+// the scheduler's as the line's); the figure is bytes of the original art
+// per second of the sending thread's CPU.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AnsiloveExamples.h"
@@ -41,31 +43,43 @@ const std::vector<std::string>& Lines() {
   return lines;
 }
 
+// Lines sent between two emptyings of the far end: well within what a
+// socket holds.
+constexpr size_t kLinesPerDrain = 32;
+
+// Takes everything the far end holds.
+void Drain(int fd) {
+  char buf[1 << 16];
+  while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+  }
+}
+
 void SendArt(benchmark::State& state, bool utf8) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
     state.SkipWithError("no socketpair");
     return;
   }
-  std::thread caller([fd = sv[1]] {
-    std::vector<char> buf(1 << 16);
-    while (read(fd, buf.data(), buf.size()) > 0) {
-    }
-  });
   {
     std::unique_ptr<Line> line = OpenSocketLine(sv[0], SocketLineOptions{false});
     if (utf8) line = WithUtf8(std::move(line));
+    const std::vector<std::string>& lines = Lines();
     size_t bytes = 0;
-    for (const std::string& l : Lines()) bytes += l.size();
+    for (const std::string& l : lines) bytes += l.size();
     for (auto _ : state) {
-      for (const std::string& l : Lines()) line->SendString(l);
-      line->DrainOutput();
+      for (size_t i = 0; i < lines.size(); ++i) {
+        line->SendString(lines[i]);
+        if ((i + 1) % kLinesPerDrain == 0 || i + 1 == lines.size()) {
+          line->DrainOutput();
+          state.PauseTiming();
+          Drain(sv[1]);
+          state.ResumeTiming();
+        }
+      }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     line->Close();
   }
-  shutdown(sv[1], SHUT_RDWR);
-  caller.join();
   close(sv[1]);
 }
 

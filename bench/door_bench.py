@@ -427,7 +427,7 @@ class Bench:
             trace = os.path.join(self.base, "trace-%s" % label)
             cfg = self.gallery.node()
             d = Door([strace, "-qq", "-e", "signal=none", "-e",
-                      "trace=read,write,writev,pwrite64,sendto,sendmsg,fcntl", "-o", trace,
+                      "trace=openat,read,write,writev,pwrite64,sendto,sendmsg,fcntl", "-o", trace,
                       binary, cfg, "/FD"], self.gallery.dir, cpu=self.door_cpu)
             self.to_viewer(d)
             for step in range(self.args.screens):
@@ -669,16 +669,23 @@ def feed(door, payload):
 
 def count_writes(trace):
     """(writes, fcntls) per screen from an strace log: each screen is what
-    follows the read that brought an Enter, up to the next read with data."""
+    follows the read that brought an Enter, up to the next read with data.
+    The caller's keys come on fd 0, or on the door's own open file of the
+    same terminal (opened through /proc/self/fd/0)."""
     per = []
     cur = None
+    caller = {0}
     with open(trace, errors="replace") as f:
         for line in f:
+            own = re.match(r'^openat\(AT_FDCWD, "/proc/self/fd/0", .*\) = (\d+)', line)
+            if own:
+                caller.add(int(own.group(1)))
+                continue
             m = re.match(r"^(\w+)\((\d+)", line)
             if not m:
                 continue
             call, fd = m.group(1), int(m.group(2))
-            if call == "read" and fd == 0 and re.search(r"\)\s+= [1-9]", line):
+            if call == "read" and fd in caller and re.search(r"\)\s+= [1-9]", line):
                 if cur is not None:
                     per.append(cur)
                     cur = None

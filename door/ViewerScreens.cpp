@@ -1,7 +1,6 @@
 // The viewer on the caller's screen: the pop-up box's choice, each screen
 // with its command line, and the N/P/Q prompt.
 #include "Door.h"
-#include "DosFile.h"
 #include "Gallery.h"
 
 namespace glintra {
@@ -40,8 +39,9 @@ void ShowScreen() {
   DoorCls(0);
   const std::string& entry = g.GalleryList[static_cast<size_t>(g.View.CurrentScreen)];
   // An entry that is a path is never opened: no name is the "File not found!"
-  // of a missing screen.
-  ShowTextFile(IsScreenFileName(entry) ? ResolveDosPath(entry) : std::string());
+  // of a missing screen. The display finds the file's name in any letter
+  // case itself.
+  ShowTextFile(IsScreenFileName(entry) ? entry : std::string());
   Print("\x1b[1;37mCommand: \x1b[0;31m[ ]", 7, 0, 22, 1, 0);
   Print("[N]ext  [P]rior  [Q]uit", 7, 0, 22, 55, 0);
 }

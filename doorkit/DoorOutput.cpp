@@ -156,42 +156,70 @@ void StripColorCodes(std::string& text, size_t start) {
   }
 }
 
-void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-               int newLine, int center, int caseMode, int codes) {
+namespace {
+
+// DoorPrint once the letter case is applied. The caller's text goes out of
+// one piece of room (T, the text with its colours, or P, the text alone),
+// made once with what it needs.
+void PrintCased(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+                int newLine, int center, int codes) {
   auto& s = Session();
   auto& rt = Runtime();
   if (row != 0) s.CurRow = row;
   if (col != 0) s.CurCol = col;
-  ApplyCase(text, caseMode);
 
   const std::string seq = Sequence(fg, bg);
-  std::string t = seq + text;
+  // T, the text with its colours, is the sequence and the text as they are
+  // unless it blinks or its colour codes are read: then it is made here.
+  const bool plainT = blink == 0 && codes == 0;
+  std::string t;
+  if (!plainT) {
+    t.reserve(seq.size() + text.size());
+    t.append(seq).append(text);
+  }
   if (blink != 0) MakeBlinking(t, fg, seq);
 
-  std::string p = text;
+  // P is the text itself unless its colour codes come out.
+  std::string stripped;
+  const std::string* p = &text;
   if (codes != 0) {
-    const size_t x = p.find('*'), y = p.find('%');
+    stripped = text;
+    p = &stripped;
+    const size_t x = stripped.find('*'), y = stripped.find('%');
     if (x != std::string::npos || y != std::string::npos) {
       const size_t start =
           (x == std::string::npos || y == std::string::npos) ? 1 : std::min(x, y) + 1;
-      StripColorCodes(p, start);
+      StripColorCodes(stripped, start);
     }
-    if (s.NoCodesOnce == 0) RewriteSpans(t, p, fg, bg, blink);
+    if (s.NoCodesOnce == 0) RewriteSpans(t, stripped, fg, bg, blink);
   }
 
   s.CurRow = std::clamp(s.CurRow, 1, 23);
   s.CurCol = std::clamp(s.CurCol, 1, 80);
-  if (center == 1 && p.size() < 81) {
-    const int pad = 80 - static_cast<int>(p.size());
+  if (center == 1 && p->size() < 81) {
+    const int pad = 80 - static_cast<int>(p->size());
     s.CurCol = pad < 2 ? 1 : pad / 2;
   }
 
+  const size_t shown = p->size();  // now: the text may be the session's, which a send can change
   std::string out;
   if (s.AnsiMode == -1) {
-    out = "\x1b[" + std::to_string(s.CurRow) + ";" + std::to_string(s.CurCol) + "f" +
-          (s.ColorMode == -1 ? t : p) + kReset;
+    const bool colours = s.ColorMode == -1;
+    const size_t body = !colours ? p->size() : plainT ? seq.size() + text.size() : t.size();
+    const std::string rowText = std::to_string(s.CurRow), colText = std::to_string(s.CurCol);
+    out.reserve(2 + rowText.size() + 1 + colText.size() + 1 + body + kReset.size() + 1);
+    out.append("\x1b[").append(rowText).append(";").append(colText).append("f");
+    if (!colours) {
+      out.append(*p);
+    } else if (plainT) {
+      out.append(seq).append(text);
+    } else {
+      out.append(t);
+    }
+    out.append(kReset);
   } else {
-    out = p;
+    out.reserve(p->size() + 1);
+    out = *p;
   }
   if (s.LocalScreen == -1) rt.Local.SetCursor(s.CurRow, s.CurCol);
   if (LocalTextShown()) {
@@ -207,14 +235,26 @@ void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, 
     if (beep != 0) out += '\a';
     SendToCaller(out);
   }
-  s.CurCol = std::min(80, s.CurCol + static_cast<int>(p.size()));
+  s.CurCol = std::min(80, s.CurCol + static_cast<int>(shown));
   if (newLine != 0) DoorNewLine(1);
   rt.Local.SetAttr(0x0F);
   s.NoCodesOnce = 0;
 }
 
+}  // namespace
+
+void DoorPrint(std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+               int newLine, int center, int caseMode, int codes) {
+  ApplyCase(text, caseMode);
+  PrintCased(text, fg, bg, blink, beep, row, col, newLine, center, codes);
+}
+
 void DoorPrint(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
                int newLine, int center, int caseMode, int codes) {
+  if (caseMode == 0) {
+    PrintCased(text, fg, bg, blink, beep, row, col, newLine, center, codes);
+    return;
+  }
   std::string copy = text;
   DoorPrint(copy, fg, bg, blink, beep, row, col, newLine, center, caseMode, codes);
 }

@@ -71,15 +71,16 @@ void ShowTextFile(std::string& file) {
   auto& s = Session();
   auto& rt = Runtime();
   file = TrimSpaces(file);
-  if (file.empty() || !DosFileExists(file)) {
+  const std::optional<FoundFile> found = FindDosFile(file);
+  if (!found) {
     DoorNewLine(1);
     DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     WaitSeconds(2);
     return;
   }
   DoorPrint(std::string(), 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  const std::string content = ReadWholeFile(file);
-  const std::vector<std::string> lines = ScreenFileLines(content);
+  const std::string content = ReadFoundFile(*found);
+  const std::vector<std::string_view> lines = ScreenFileLineViews(content);
 
   if (IsAnimation(lines)) {
     // A screen that moves the cursor goes out as the file's own bytes, line

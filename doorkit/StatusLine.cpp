@@ -105,7 +105,8 @@ void UpdateTimeValues() {
 void StatusLine() {
   auto& s = Session();
   UpdateTimeValues();
-  if (s.LocalScreen != -1) return;
+  // Without a console nobody sees rows 24 and 25.
+  if (s.LocalScreen != -1 || !Runtime().FeedLocalScreen) return;
   s.HelpLineShown = 0;
   RowWriter w = BeginBar();
   std::string speed = "(" + s.ConnectSpeed;
@@ -152,7 +153,7 @@ void HelpLine() {
     return;
   }
   s.HelpLineShown = 1;
-  if (s.LocalScreen != -1) return;
+  if (s.LocalScreen != -1 || !Runtime().FeedLocalScreen) return;
   RowWriter w = BeginBar();
   if (PcboardKind()) {
     w.Put(std::string("ALT-N = NEXT   ALT-X = DOS    ") + '\x18' + " = Time+   " + '\x19' +

@@ -30,14 +30,37 @@ DateTime FromEpoch(int64_t seconds) {
   return FromTm(parts);
 }
 
+// The calendar of the last second a clock was asked for: the door asks the
+// time many times a second, and the same second is the same date and time.
+class LastSecond {
+ public:
+  template <typename Calendar>
+  const DateTime& Of(int64_t second, Calendar calendar) {
+    if (second != second_ || !known_) {
+      time_ = calendar(second);
+      second_ = second;
+      known_ = true;
+    }
+    return time_;
+  }
+
+ private:
+  int64_t second_ = 0;
+  bool known_ = false;
+  DateTime time_;
+};
+
 class RealClock : public Clock {
  public:
   DateTime Now() override {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts{};
-    localtime_r(&ts.tv_sec, &parts);
-    return FromTm(parts);
+    return last_.Of(ts.tv_sec, [](int64_t second) {
+      const time_t t = static_cast<time_t>(second);
+      tm parts{};
+      localtime_r(&t, &parts);
+      return FromTm(parts);
+    });
   }
   int64_t Millis() override { return MonotonicMillis() - begin_; }
   int MillisOfSecond() override {
@@ -51,6 +74,7 @@ class RealClock : public Clock {
 
  private:
   int64_t begin_ = MonotonicMillis();
+  LastSecond last_;
 };
 
 // Wall time runs scale times faster than real time; so do Millis() and the
@@ -59,7 +83,7 @@ class ScaledClock : public Clock {
  public:
   ScaledClock(DateTime start, double scale)
       : startEpoch_(EpochOf(start)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {}
-  DateTime Now() override { return FromEpoch(startEpoch_ + Millis() / 1000); }
+  DateTime Now() override { return last_.Of(startEpoch_ + Millis() / 1000, FromEpoch); }
   int64_t Millis() override {
     return static_cast<int64_t>(static_cast<double>(MonotonicMillis() - begin_) * scale_);
   }
@@ -74,6 +98,7 @@ class ScaledClock : public Clock {
   int64_t startEpoch_;
   double scale_;
   int64_t begin_ = MonotonicMillis();
+  LastSecond last_;
 };
 
 bool ValidDateTime(const DateTime& t) {

@@ -186,7 +186,11 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-std::string ResolveDosPath(std::string_view path) {
+namespace {
+
+// ResolveDosPath, keeping what lstat said of the whole path when its last
+// component was there as written (last stays empty otherwise).
+std::string Resolve(std::string_view path, std::optional<struct stat>& last) {
   std::string written(path);
   std::replace(written.begin(), written.end(), '\\', '/');
   std::string result;
@@ -198,7 +202,10 @@ std::string ResolveDosPath(std::string_view path) {
     std::string component = written.substr(pos, slash - pos);
     if (found && !component.empty() && component != "." && component != "..") {
       std::string candidate = result + component;
-      if (!Exists(candidate)) {
+      struct stat st;
+      if (lstat(candidate.c_str(), &st) == 0) {
+        if (slash == written.size()) last = st;
+      } else {
         std::string match = FindIgnoringCase(result, component);
         if (match.empty()) {
           found = false;
@@ -214,27 +221,44 @@ std::string ResolveDosPath(std::string_view path) {
   return result;
 }
 
-bool DosFileExists(std::string_view path) {
-  if (path.empty()) return false;
-  struct stat st;
-  return stat(ResolveDosPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}  // namespace
+
+std::string ResolveDosPath(std::string_view path) {
+  std::optional<struct stat> last;
+  return Resolve(path, last);
 }
 
-std::string ReadWholeFile(std::string_view path) {
-  std::string resolved;
-  FdGuard fd(OpenResolved(path, O_RDONLY, resolved));
-  // Read straight into the text: room for the whole of a regular file (and
-  // one byte more, to see its end in the same go), doubled when it grows.
+bool DosFileExists(std::string_view path) { return FindDosFile(path).has_value(); }
+
+// What the name resolved to is looked at once more only when the look on
+// the way was not at it (a name found in another letter case) or found a
+// symbolic link.
+std::optional<FoundFile> FindDosFile(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<struct stat> last;
+  FoundFile found{Resolve(path, last), 0};
   struct stat st;
-  size_t room = 4096;
-  if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<size_t>(st.st_size) + 1;
+  if (last && !S_ISLNK(last->st_mode)) {
+    st = *last;
+  } else if (stat(found.Path.c_str(), &st) != 0) {
+    return std::nullopt;
   }
-  std::string content(room, '\0');
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  found.Length = static_cast<size_t>(st.st_size);
+  return found;
+}
+
+namespace {
+
+// Reads fd to its end straight into the text: room for the whole of a
+// regular file of that length (and one byte more, to see its end in the
+// same go), doubled when it grows.
+std::string ReadToEnd(int fd, size_t length, const std::string& resolved) {
+  std::string content(length > 0 ? length + 1 : 4096, '\0');
   size_t got = 0;
   for (;;) {
     if (got == content.size()) content.resize(content.size() * 2);
-    ssize_t n = read(fd.Get(), content.data() + got, content.size() - got);
+    ssize_t n = read(fd, content.data() + got, content.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, resolved);
@@ -244,6 +268,29 @@ std::string ReadWholeFile(std::string_view path) {
   }
   content.resize(got);
   return content;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(std::string_view path) {
+  std::string resolved;
+  FdGuard fd(OpenResolved(path, O_RDONLY, resolved));
+  struct stat st;
+  size_t length = 0;
+  if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    length = static_cast<size_t>(st.st_size);
+  }
+  return ReadToEnd(fd.Get(), length, resolved);
+}
+
+std::string ReadFoundFile(const FoundFile& file) {
+  int raw;
+  do {
+    raw = open(file.Path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) ThrowFileError(errno, file.Path);
+  FdGuard fd(raw);
+  return ReadToEnd(fd.Get(), file.Length, file.Path);
 }
 
 std::string ReadRegularFile(std::string_view path) {

@@ -4,6 +4,7 @@
 // Every failure is a RunTimeError with its DOS-style number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +22,20 @@ std::string ResolveDosPath(std::string_view path);
 // A directory search: true when a regular file matches the name.
 bool DosFileExists(std::string_view path);
 
+// What DosFileExists finds: the name to open the file by, and its length
+// when it was looked at.
+struct FoundFile {
+  std::string Path;
+  size_t Length = 0;
+};
+// DosFileExists with what it found, so that the file is read without its
+// name being looked up again; nothing when no regular file matches.
+std::optional<FoundFile> FindDosFile(std::string_view path);
+
 // The whole file; RunTimeError when it cannot be read.
 std::string ReadWholeFile(std::string_view path);
+// ReadWholeFile of a file FindDosFile found.
+std::string ReadFoundFile(const FoundFile& file);
 
 // The whole of a regular file, read to the length it has when opened. What
 // the path names is looked at before anything is read and again on the open

@@ -28,11 +28,12 @@ bool HungUp(short revents) {
 
 }  // namespace
 
-FdLine::FdLine(int inFd, int outFd)
+FdLine::FdLine(int inFd, int outFd, bool ownFiles)
     : inFd_(inFd),
       outFd_(outFd),
       inSocket_(IsSocketDescriptor(inFd)),
-      outSocket_(IsSocketDescriptor(outFd)) {}
+      outSocket_(IsSocketDescriptor(outFd)),
+      ownFiles_(ownFiles) {}
 
 Clock& FdLine::TheClock() {
   if (clock_ != nullptr) return *clock_;
@@ -40,11 +41,12 @@ Clock& FdLine::TheClock() {
   return *ownClock_;
 }
 
-// A socket is read with MSG_DONTWAIT; any other descriptor is asked first,
-// since its open file may be a blocking one shared with the BBS.
+// A socket is read with MSG_DONTWAIT and a non-blocking file of the line's
+// own at once; any other descriptor is asked first, since its open file may
+// be a blocking one shared with the BBS.
 FdLine::Got FdLine::ReadOnce(std::string& out, size_t most, bool skips) {
   if (lost_) return Got::Nothing;
-  if (!inSocket_) {
+  if (!inSocket_ && !ownFiles_) {
     pollfd fd{inFd_, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return Got::Nothing;
     if ((fd.revents & POLLIN) == 0) {
@@ -146,12 +148,13 @@ bool FdLine::NoCarrier() {
   return lost_;
 }
 
-// A socket is written with MSG_DONTWAIT. Any other descriptor is made
-// non-blocking for one batch of writes (EndWrites puts its flags back),
-// with the flags it was found with read once: its open file may be
-// shared with the BBS.
+// A socket is written with MSG_DONTWAIT and a non-blocking file of the
+// line's own as it is. Any other descriptor is made non-blocking for one
+// batch of writes (EndWrites puts its flags back), with the flags it was
+// found with read once: its open file may be shared with the BBS.
 ssize_t FdLine::WriteSome(const char* data, size_t size) {
   if (outSocket_) return send(outFd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (ownFiles_) return write(outFd_, data, size);
   if (outFlags_ < 0) outFlags_ = fcntl(outFd_, F_GETFL);
   if (!madeNonBlocking_ && outFlags_ >= 0 && (outFlags_ & O_NONBLOCK) == 0) {
     fcntl(outFd_, F_SETFL, outFlags_ | O_NONBLOCK);
@@ -168,8 +171,10 @@ void FdLine::EndWrites() {
   madeNonBlocking_ = false;
 }
 
+// The moment counts only when the queue was empty (the caller's wait
+// starts then), so the clock is read only for the first piece of a flush.
 void FdLine::Queue(std::string_view bytes, OutputQueue::Piece piece) {
-  queue_.Add(bytes, piece, TheClock().Millis());
+  queue_.Add(bytes, piece, queue_.Empty() ? TheClock().Millis() : 0);
 }
 
 void FdLine::Push(int64_t stallMs) {

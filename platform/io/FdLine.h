@@ -1,5 +1,5 @@
 // What the standard-streams, serial-device and socket lines share: bytes
-// read in chunks after poll() says they wait, output through the line's
+// read in chunks without waiting, output through the line's
 // queue (OutputQueue: held until a flush, paced on a modem-speed line, never
 // blocking the door for long), and carrier loss on end of file, hang-up, a
 // hang-up signal or a caller who stopped reading.
@@ -44,7 +44,11 @@ class FdLine : public Line {
   static constexpr size_t kQueueLimit = 2 * OutputQueue::kHoldLimit;
 
  protected:
-  FdLine(int inFd, int outFd);
+  // ownFiles: inFd and outFd are open files of the line's own, made
+  // non-blocking for good (a socket needs none: it is read and written
+  // without waiting as it is); they are read and written at once, with no
+  // look first and no flags switched around a write.
+  FdLine(int inFd, int outFd, bool ownFiles = false);
 
   // The carrier-detect line where the device has one.
   virtual bool ModemCarrier() { return true; }
@@ -94,6 +98,7 @@ class FdLine : public Line {
   int outFd_;
   bool inSocket_ = false;
   bool outSocket_ = false;
+  bool ownFiles_ = false;
   // Flags of the output descriptor as found (read at the first write), and
   // whether a batch of writes has made it non-blocking for the while: its
   // open file may be shared with the BBS, which would not expect its flags

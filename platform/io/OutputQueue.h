@@ -32,7 +32,7 @@ class OutputQueue {
   static constexpr int kPaceSliceMs = 20;
 
   // Adds wire bytes at nowMs; the caller's wait for them starts now when
-  // nothing was owed.
+  // nothing was owed (nowMs is not looked at otherwise).
   void Add(std::string_view bytes, Piece piece, int64_t nowMs);
   // Takes back the last count bytes, none of which may have been written.
   void DropLast(size_t count);

@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "FdLine.h"
 #include "TerminalState.h"
@@ -36,20 +40,73 @@ termios RawSettings(termios t) {
   return t;
 }
 
+// /dev/tty, /dev/console and /dev/ptmx: opening one again would not give
+// the same terminal (ptmx makes a new pseudo-terminal).
+constexpr unsigned kTtyAuxMajor = 5;
+
+// A terminal or a pipe the BBS handed over as fd, opened again for the
+// door alone, non-blocking and close-on-exec; -1 where that cannot be had.
+// The BBS's own open file (which fd shares with it) is then never touched,
+// and no write needs its flags switched. A socket has no need of it, and a
+// plain file would get an offset of its own.
+int OpenOwnFile(int fd, int mode) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return -1;
+  if (S_ISCHR(st.st_mode)) {
+    unsigned number = 0;
+    if (!isatty(fd) || major(st.st_rdev) == kTtyAuxMajor || ioctl(fd, TIOCGPTN, &number) == 0) {
+      return -1;  // not a terminal, or the master side of a pseudo-terminal
+    }
+  } else if (!S_ISFIFO(st.st_mode)) {
+    return -1;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int own;
+  do {
+    own = open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (own < 0 && errno == EINTR);
+  if (own < 0) return -1;
+  struct stat again {};
+  if (fstat(own, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino ||
+      again.st_rdev != st.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+// The door's own files on fd 0 and fd 1 (one file when both are the same
+// terminal or pipe), or the descriptors themselves when either cannot be had.
+struct StdioFiles {
+  int In = STDIN_FILENO;
+  int Out = STDOUT_FILENO;
+  bool Own = false;
+};
+
+bool SameFile(int a, int b) {
+  struct stat x {}, y {};
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino &&
+         x.st_rdev == y.st_rdev;
+}
+
+StdioFiles OpenStdioFiles() {
+  StdioFiles files;
+  if (SameFile(STDIN_FILENO, STDOUT_FILENO)) {
+    const int both = OpenOwnFile(STDIN_FILENO, O_RDWR);
+    if (both >= 0) files = {both, both, true};
+    return files;
+  }
+  const int in = OpenOwnFile(STDIN_FILENO, O_RDONLY);
+  const int out = in < 0 ? -1 : OpenOwnFile(STDOUT_FILENO, O_WRONLY);
+  if (out >= 0) return {in, out, true};
+  if (in >= 0) close(in);
+  return files;
+}
+
 // The caller's connection as the BBS hands it over: fd 0 in, fd 1 out.
 class StdioLine : public FdLine {
  public:
-  StdioLine() : FdLine(STDIN_FILENO, STDOUT_FILENO) {
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found_) == 0) {
-      termios raw = RawSettings(found_);
-      remembered_ = RememberTerminal(STDIN_FILENO, found_, false, 0);
-      raw_ = SetTerminalSettings(STDIN_FILENO, raw);
-      if (!raw_) {
-        ForgetTerminal(remembered_);
-        remembered_ = -1;
-      }
-    }
-  }
+  StdioLine() : StdioLine(OpenStdioFiles()) {}
   ~StdioLine() override { Close(); }
 
   void Close() override {
@@ -59,6 +116,7 @@ class StdioLine : public FdLine {
     if (raw_) RestoreTerminal(STDIN_FILENO, found_, false, 0);
     ForgetTerminal(remembered_);
     raw_ = false;
+    CloseOwnFiles();
   }
 
  protected:
@@ -83,6 +141,26 @@ class StdioLine : public FdLine {
   }
 
  private:
+  explicit StdioLine(StdioFiles files) : FdLine(files.In, files.Out, files.Own), files_(files) {
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found_) == 0) {
+      termios raw = RawSettings(found_);
+      remembered_ = RememberTerminal(STDIN_FILENO, found_, false, 0);
+      raw_ = SetTerminalSettings(STDIN_FILENO, raw);
+      if (!raw_) {
+        ForgetTerminal(remembered_);
+        remembered_ = -1;
+      }
+    }
+  }
+
+  void CloseOwnFiles() {
+    if (!files_.Own) return;
+    close(files_.In);
+    if (files_.Out != files_.In) close(files_.Out);
+    files_.Own = false;
+  }
+
+  StdioFiles files_;
   termios found_{};
   bool raw_ = false;
   int remembered_ = -1;

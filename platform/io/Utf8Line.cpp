@@ -2,6 +2,8 @@
 // UTF-8 of the glyphs the local screen shows, UTF-8 in as code page 437.
 // Nothing above the line knows the difference.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,7 +18,7 @@ namespace {
 
 // Bytes the local screen's interpreter acts on rather than draws: they go
 // out as themselves, so the caller's terminal acts on them too.
-bool IsControl(unsigned char b) {
+constexpr bool IsControl(unsigned char b) {
   switch (b) {
     case 0x00:
     case 0x07:
@@ -33,21 +35,34 @@ bool IsControl(unsigned char b) {
 }
 
 // What each byte goes out as: itself for ASCII and the controls above, the
-// UTF-8 of its glyph for the rest. Made once, on the first send.
-const std::array<Utf8Glyph, 256>& OutTable() {
-  static const std::array<Utf8Glyph, 256> table = [] {
-    std::array<Utf8Glyph, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      const auto c = static_cast<unsigned char>(b);
-      if (c < 0x80 && (c >= 0x20 || IsControl(c)) && c != 0x7F) {
-        t[c] = {{static_cast<char>(c), 0, 0}, 1};
-      } else {
-        t[c] = Cp437Utf8Glyph(c);
-      }
+// UTF-8 of its glyph for the rest. Made by the compiler, so that it is
+// shared by every door like the code.
+constexpr std::array<Utf8Glyph, 256> kOutTable = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c < 0x80 && (c >= 0x20 || IsControl(c)) && c != 0x7F) {
+      t[c] = {{static_cast<char>(c), 0, 0}, 1};
+    } else {
+      t[c] = kCp437Utf8Glyphs[c];
     }
-    return t;
-  }();
-  return table;
+  }
+  return t;
+}();
+
+// Where a glyph's length byte sits in the four bytes of its table entry
+// taken as one word.
+constexpr int kSizeShift = std::endian::native == std::endian::little ? 24 : 0;
+
+// Appends the sequence of byte c at end (four bytes written, its length
+// byte riding along to be written over by the next) and returns the new
+// end. The entry is taken as one word, whose length comes from the
+// register rather than read back after the store.
+inline char* PutGlyph(char* end, char c) {
+  uint32_t word;
+  std::memcpy(&word, &kOutTable[static_cast<unsigned char>(c)], sizeof word);
+  std::memcpy(end, &word, sizeof word);
+  return end + ((word >> kSizeShift) & 0xFF);
 }
 
 // UTF-8 decoding one byte at a time. A character completes when its last
@@ -139,21 +154,23 @@ class Utf8Line : public Line {
     return down;
   }
   void SendString(std::string_view text) override {
-    // Each byte's sequence goes in with one four-byte copy (its length byte
-    // rides along, to be written over by the next) and the end moves on by
-    // its length.
-    const std::array<Utf8Glyph, 256>& table = OutTable();
+    // Each byte's sequence goes in with one four-byte copy, four bytes of
+    // the text a round.
     const size_t room = text.size() * 3 + 1;
     if (room > outSize_) {
       out_ = std::make_unique_for_overwrite<char[]>(room);
       outSize_ = room;
     }
     char* end = out_.get();
-    for (char c : text) {
-      const Utf8Glyph& glyph = table[static_cast<unsigned char>(c)];
-      std::memcpy(end, &glyph, sizeof glyph);
-      end += glyph.Size;
+    const char* in = text.data();
+    const char* const last = in + text.size();
+    for (; last - in >= 4; in += 4) {
+      end = PutGlyph(end, in[0]);
+      end = PutGlyph(end, in[1]);
+      end = PutGlyph(end, in[2]);
+      end = PutGlyph(end, in[3]);
     }
+    for (; in < last; ++in) end = PutGlyph(end, *in);
     inner_->SendString(std::string_view(out_.get(), static_cast<size_t>(end - out_.get())));
     // A long text (an animation sent whole) does not keep its room.
     if (outSize_ > kKeptRoom) {

@@ -116,6 +116,26 @@ TEST(ScaledClock, RunsFasterThanRealTime) {
   EXPECT_EQ(clock->Poll(&fd, 1, 1000000), 1);
 }
 
+// The calendar of a second is kept for the next question in that second:
+// asked over and over while the seconds go by, the clock never answers with
+// one it has left.
+TEST(ScaledClock, EachAnswerIsTheSecondItIsAt) {
+  const DateTime start{1994, 7, 4, 23, 59, 58};
+  auto clock = MakeScaledClock(start, 100000);
+  int64_t last = -1, seconds = 0;
+  for (int i = 0; i < 20000 && seconds < 300; ++i) {
+    const int64_t before = clock->Millis() / 1000;
+    const DateTime now = clock->Now();
+    const int64_t after = clock->Millis() / 1000;
+    seconds = EpochOf(now) - EpochOf(start);
+    ASSERT_GE(seconds, before);
+    ASSERT_LE(seconds, after);
+    ASSERT_GE(seconds, last);
+    last = seconds;
+  }
+  EXPECT_GE(seconds, 2) << "the clock never reached the next day";
+}
+
 TEST(ParseClockSetting, ReadsStartAndScale) {
   struct Case {
     const char* text;

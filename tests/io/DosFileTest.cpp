@@ -171,6 +171,43 @@ TEST(ReadWholeFile, ContentOrTheErrorNumber) {
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(tmp / "data.bin/x"); }), 76);
 }
 
+// FindDosFile finds what DosFileExists does, and ReadFoundFile reads it by
+// the name found: all of it even when it grew since it was looked at, the
+// error number when it went.
+TEST(FindDosFile, FindsWhatExistsAndReadsItWhole) {
+  TempDir tmp;
+  tmp.Write("screen.ans", "art");
+  tmp.Write("sub/x", "");
+  ASSERT_EQ(mkfifo((tmp / "pipe.ans").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("screen.ans", (tmp / "link.ans").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (tmp / "dirlink.ans").c_str()), 0);
+  ASSERT_EQ(symlink("gone.ans", (tmp / "dangling.ans").c_str()), 0);
+  const struct {
+    const char* Name;
+    bool Found;
+  } cases[] = {{"SCREEN.ANS", true},   {"screen.ans", true},    {"SUB/X", true},
+               {"sub", false},         {"pipe.ans", false},     {"none.ans", false},
+               {"", false},            {"LINK.ANS", true},      {"link.ans", true},
+               {"dirlink.ans", false}, {"dangling.ans", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = *c.Name ? tmp / c.Name : std::string();
+    EXPECT_EQ(FindDosFile(path).has_value(), c.Found);
+  }
+  const std::optional<FoundFile> found = FindDosFile(tmp / "SCREEN.ANS");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->Path, tmp / "screen.ans");
+  EXPECT_EQ(found->Length, 3u);
+  EXPECT_EQ(ReadFoundFile(*found), "art");
+  EXPECT_EQ(FindDosFile(tmp / "link.ans")->Length, 3u);
+  const std::string grown(10000, 'x');
+  tmp.Write("screen.ans", grown);
+  EXPECT_EQ(ReadFoundFile(*found), grown);
+  EXPECT_EQ(ReadFoundFile(*FindDosFile(tmp / "sub/x")), "");
+  unlink((tmp / "screen.ans").c_str());
+  EXPECT_EQ(ErrorOf([&] { ReadFoundFile(*found); }), 53);
+}
+
 TEST(TextReader, ReadingPastTheEndIsError62) {
   TempDir tmp;
   tmp.Write("setup.dat", "first\r\nsecond");

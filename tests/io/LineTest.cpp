@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "IoTestSupport.h"
@@ -390,6 +391,60 @@ TEST(StdioLine, FossilStatusTellsWhetherBothStreamsServe) {
     EXPECT_EQ(code, c.status == 6484 ? 1 : 0);
   }
   for (int fd : {readOnly, writeOnly, readWrite}) close(fd);
+}
+
+// The descriptors open now, each with whether it is closed on exec.
+std::map<int, bool> OpenDescriptors() {
+  std::map<int, bool> open;
+  for (int fd = 0; fd < 256; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) open[fd] = (flags & FD_CLOEXEC) != 0;
+  }
+  return open;
+}
+
+// The BBS's open files on fd 0 and fd 1 are shared with it: the line reads
+// and writes without waiting all the same, never leaves them non-blocking,
+// and what it opens for itself is closed on exec and at Close. The master
+// side of a pseudo-terminal is not opened again (that would make a new one).
+TEST(StdioLine, TheBbsFilesKeepTheirFlags) {
+  enum class Kind { Terminal, Pipes, Master };
+  for (Kind kind : {Kind::Terminal, Kind::Pipes, Kind::Master}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Pty pty;
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    int lineIn = pty.slave, lineOut = pty.slave, farIn = pty.master, farOut = pty.master;
+    if (kind == Kind::Pipes) {
+      lineIn = in[0], lineOut = out[1], farIn = in[1], farOut = out[0];
+    } else if (kind == Kind::Master) {
+      std::swap(lineIn, farIn);
+      std::swap(lineOut, farOut);
+    }
+    int code = WithStdio(lineIn, lineOut, [&] {
+      auto blocking = [] {
+        return (fcntl(0, F_GETFL) & O_NONBLOCK) == 0 && (fcntl(1, F_GETFL) & O_NONBLOCK) == 0;
+      };
+      const std::map<int, bool> before = OpenDescriptors();
+      int status = 0;
+      auto line = OpenStdioLine(status);
+      if (status != 6484) return 10;
+      for (const auto& [fd, cloexec] : OpenDescriptors()) {
+        if (!before.count(fd) && !cloexec) return 11;
+      }
+      if (line->CharReady() || !blocking()) return 12;  // nothing waits: back at once
+      line->SendString("hello");
+      line->DrainOutput();
+      if (ReadFd(farOut, 5) != "hello" || !blocking()) return 13;
+      if (write(farIn, "k", 1) != 1 || ReadLine(*line, 1) != "k" || !blocking()) return 14;
+      line->Close();
+      if (!blocking()) return 15;
+      return OpenDescriptors() == before ? 0 : 16;
+    });
+    EXPECT_EQ(code, 0);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  }
 }
 
 TEST(StdioLine, FlushDiscardsPendingInput) {

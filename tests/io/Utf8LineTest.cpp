@@ -170,6 +170,27 @@ TEST_F(Utf8LineTest, EveryByteGoesOutAsItsGlyphEncodedOnItsOwn) {
   }()) << "the local screen's own text of every glyph";
 }
 
+// The text goes through four bytes a round and the rest one by one: every
+// length up to two rounds and a remainder, glyphs of one, two and three
+// bytes mixed, comes out whole and in order.
+TEST_F(Utf8LineTest, TextsOfEveryShortLengthGoOutWhole) {
+  const std::string mixed = "a\xb0\x1b[\x01\x81\xdb\r\n\x7f\xe9";
+  for (size_t length = 0; length <= mixed.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::string want;
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned char b = static_cast<unsigned char>(mixed[i]);
+      if (b == 'a' || b == '[' || b == 0x1b || b == '\r' || b == '\n') {
+        want += static_cast<char>(b);
+      } else {
+        AppendUtf8(want, Cp437ToUnicode(b));
+      }
+    }
+    line->SendString(mixed.substr(0, length) + "|");
+    EXPECT_EQ(ReadFd(caller, want.size() + 1), want + "|");
+  }
+}
+
 TEST_F(Utf8LineTest, CarrierLossAndFlushPassThrough) {
   Write("\xe2\x94");  // half a character, then a flush: it is forgotten
   Keys();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ScreenPages.h"
@@ -58,6 +59,48 @@ TEST(ScreenPages, LinesAndPagesAsTheDisplaySendsThem) {
 
 TEST(ScreenPages, LinesLoseTheirEndsOnly) {
   EXPECT_EQ(ScreenFileLines("a\rb\r\n c \n\r\n"), (std::vector<std::string>{"a\rb", " c ", ""}));
+}
+
+// A cursor move found wherever it sits in a long line (the line is looked
+// at sixteen bytes at a time, with the last few on their own), and nothing
+// taken for one that is not.
+TEST(ScreenPages, AMoveIsFoundAnywhereInALongLine) {
+  const std::string colours = Repeat(8, "\x1b[1;37m\xdb");
+  for (size_t at = 0; at + 3 <= 48; ++at) {
+    SCOPED_TRACE(at);
+    for (const char* move : {"\x1b[A", "\x1b[d", "\x1b[S"}) {
+      std::string line = colours.substr(0, 48);
+      line.replace(at, 3, move);
+      EXPECT_TRUE(IsAnimation(std::vector<std::string>{line})) << move;
+    }
+    for (const char* other : {"\x1b[E", "\x1b[2", "\x1b" "AA", "x[A"}) {
+      std::string line = colours.substr(0, 48);
+      line.replace(at, 3, other);
+      EXPECT_FALSE(IsAnimation(std::vector<std::string>{line})) << other;
+    }
+  }
+}
+
+// The display sends the lines out of the file's own text: the views are the
+// same lines, each inside that text, and page and animation alike.
+TEST(ScreenPages, ViewsAreTheLinesInTheFilesText) {
+  const std::string rows[] = {
+      "", "abc", "a\rb\r\n c \n\r\n", Repeat(22, "x\r\n") + "\x1a" + SauceRecord(),
+      Repeat(3, "x\r\n") + "\x1b[b",
+  };
+  for (const std::string& content : rows) {
+    SCOPED_TRACE(content);
+    const std::vector<std::string> lines = ScreenFileLines(content);
+    const std::vector<std::string_view> views = ScreenFileLineViews(content);
+    ASSERT_EQ(views.size(), lines.size());
+    for (size_t i = 0; i < views.size(); ++i) {
+      EXPECT_EQ(views[i], lines[i]);
+      EXPECT_TRUE(views[i].data() >= content.data() &&
+                  views[i].data() + views[i].size() <= content.data() + content.size());
+    }
+    EXPECT_EQ(IsAnimation(views), IsAnimation(lines));
+    EXPECT_EQ(ScreenPageCount(views), ScreenPageCount(lines));
+  }
 }
 
 }  // namespace
