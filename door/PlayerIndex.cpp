@@ -30,7 +30,6 @@
 #include "PlayerIndex.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +41,7 @@
 
 #include "AsciiText.h"
 #include "Gallery.h"
+#include "MappedBuffer.h"
 
 namespace glintra {
 
@@ -188,28 +188,6 @@ void FillTable(char* table, uint32_t bits, const uint64_t* records, int64_t coun
     Put32(table + size_t{at} * kSlotBytes + 4, tag);
   }
 }
-
-// Memory of its own for a table being made, given back when done, so that
-// the door holds no more memory for the rest of the visit. Every page of it
-// is written, so all are mapped at once rather than each at its first
-// touch (which, for a slot read before it is written, costs two faults).
-class TableBuffer {
- public:
-  explicit TableBuffer(size_t size)
-      : size_(size),
-        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)) {}
-  ~TableBuffer() {
-    if (data_ != MAP_FAILED) munmap(data_, size_);
-  }
-  TableBuffer(const TableBuffer&) = delete;
-  TableBuffer& operator=(const TableBuffer&) = delete;
-  char* Data() const { return data_ == MAP_FAILED ? nullptr : static_cast<char*>(data_); }
-
- private:
-  size_t size_;
-  void* data_;
-};
 
 bool ReadAllAt(int fd, char* out, size_t length, off_t offset) {
   size_t got = 0;
@@ -527,8 +505,9 @@ void PlayerIndex::RebuildFor(const FileState& state) {
     slots_ = uint32_t{1} << bits;
     entries_ = static_cast<uint64_t>(count);
     const size_t bytes = kHeaderBytes + size_t{slots_} * kSlotBytes;
-    TableBuffer image(bytes);
-    TableBuffer hashes(2 * sizeof(uint64_t) * static_cast<size_t>(std::max<int64_t>(count, 1)));
+    MappedBuffer image(bytes, true);
+    MappedBuffer hashes(2 * sizeof(uint64_t) * static_cast<size_t>(std::max<int64_t>(count, 1)),
+                        true);
     if (image.Data() != nullptr && hashes.Data() != nullptr) {
       auto* records = reinterpret_cast<uint64_t*>(hashes.Data());
       int64_t taken = 0;

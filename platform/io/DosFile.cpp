@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "MappedBuffer.h"
 #include "RunTimeError.h"
 
 namespace glintra {
@@ -630,23 +630,6 @@ namespace {
 // it ends: a buffer from the heap would stay with the process after it.
 constexpr size_t kFindBlockBytes = 128 * 1024;
 
-class BlockBuffer {
- public:
-  explicit BlockBuffer(size_t size)
-      : size_(size),
-        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
-  ~BlockBuffer() {
-    if (data_ != MAP_FAILED) munmap(data_, size_);
-  }
-  BlockBuffer(const BlockBuffer&) = delete;
-  BlockBuffer& operator=(const BlockBuffer&) = delete;
-  char* Data() const { return data_ == MAP_FAILED ? nullptr : static_cast<char*>(data_); }
-
- private:
-  size_t size_;
-  void* data_;
-};
-
 }  // namespace
 
 int64_t RecordFile::FindRecordWith(int64_t recordNo, int64_t count, MatchFunction match,
@@ -657,7 +640,7 @@ int64_t RecordFile::FindRecordWith(int64_t recordNo, int64_t count, MatchFunctio
   if (count <= 0) return 0;
   const auto perBlock = static_cast<size_t>(std::min<int64_t>(
       count, static_cast<int64_t>(std::max<size_t>(1, kFindBlockBytes / recordLength_))));
-  BlockBuffer buffer(perBlock * recordLength_);
+  MappedBuffer buffer(perBlock * recordLength_);
   char* block = buffer.Data();
   if (block == nullptr) ThrowFileError(ENOMEM, path_);
   for (int64_t done = 0; done < count;) {
