@@ -40,6 +40,7 @@
 #include <exception>
 
 #include "AsciiText.h"
+#include "FdGuard.h"
 #include "Gallery.h"
 #include "MappedBuffer.h"
 
@@ -200,39 +201,15 @@ bool ReadAllAt(int fd, char* out, size_t length, off_t offset) {
   return true;
 }
 
-bool WriteAllAt(int fd, const char* data, size_t length, off_t offset) {
-  size_t put = 0;
-  while (put < length) {
-    const ssize_t n = pwrite(fd, data + put, length - put, offset + static_cast<off_t>(put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    put += static_cast<size_t>(n);
-  }
-  return true;
+// Whether all of data went out at offset.
+bool WrittenAt(int fd, const char* data, size_t length, off_t offset) {
+  size_t done = 0;
+  return WriteAllAt(fd, offset, std::string_view(data, length), done) == 0;
 }
 
 off_t SlotOffset(uint32_t slot) {
   return static_cast<off_t>(kHeaderBytes + size_t{slot} * kSlotBytes);
 }
-
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-  // Closes now: false when the close reports a failed write.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -417,7 +394,7 @@ void PlayerIndex::EncodeHeader(const FileState& state, char* header) const {
 bool PlayerIndex::WriteHeader(const FileState& state) {
   char header[kHeaderBytes];
   EncodeHeader(state, header);
-  return WriteAllAt(fd_, header, sizeof header, 0);
+  return WrittenAt(fd_, header, sizeof header, 0);
 }
 
 // An index that could not be kept up to date says so in its header, for
@@ -425,7 +402,7 @@ bool PlayerIndex::WriteHeader(const FileState& state) {
 void PlayerIndex::Invalidate() {
   if (current_ && writable_) {
     const char none[sizeof kMagic] = {};
-    (void)WriteAllAt(fd_, none, sizeof none, 0);
+    (void)WrittenAt(fd_, none, sizeof none, 0);
   }
   current_ = false;
 }
@@ -462,7 +439,7 @@ bool PlayerIndex::Insert(int64_t recNo, uint32_t tag) {
   char slot[kSlotBytes];
   Put32(slot, static_cast<uint32_t>(recNo));
   Put32(slot + 4, tag);
-  if (!WriteAllAt(fd_, slot, sizeof slot, SlotOffset(empty))) return false;
+  if (!WrittenAt(fd_, slot, sizeof slot, SlotOffset(empty))) return false;
   ++entries_;
   return true;
 }
@@ -497,7 +474,7 @@ void PlayerIndex::RebuildFor(const FileState& state) {
     raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) return;  // a directory the door may not write in
-  FdCloser out(raw);
+  FdGuard out(raw);
 
   bool made = false;
   try {
@@ -515,7 +492,7 @@ void PlayerIndex::RebuildFor(const FileState& state) {
       if (taken == count) {
         FillTable(image.Data() + kHeaderBytes, bits, records, count, records + count);
         EncodeHeader(state, image.Data());
-        made = WriteAllAt(raw, image.Data(), bytes, 0);
+        made = WrittenAt(raw, image.Data(), bytes, 0);
       }
     }
   } catch (const std::exception&) {

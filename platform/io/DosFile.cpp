@@ -14,10 +14,26 @@
 #include <climits>
 #include <cstdlib>
 
+#include "FdGuard.h"
 #include "MappedBuffer.h"
 #include "RunTimeError.h"
 
 namespace glintra {
+
+int WriteAllAt(int fd, off_t offset, std::string_view data, size_t& done) {
+  done = 0;
+  while (done < data.size()) {
+    ssize_t n =
+        pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
 
 namespace {
 
@@ -68,21 +84,6 @@ std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
   return best;
 }
 
-// Closes a descriptor on every way out.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Writes all of data; errno of the failure otherwise (a write that makes no
 // progress counts as a full disk).
 int WriteAll(int fd, std::string_view data) {
@@ -94,23 +95,6 @@ int WriteAll(int fd, std::string_view data) {
     }
     if (n == 0) return ENOSPC;
     data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// Writes all of data at offset on; done says how much went out. errno of a
-// failure, as WriteAll.
-int WriteAllAt(int fd, off_t offset, std::string_view data, size_t& done) {
-  done = 0;
-  while (done < data.size()) {
-    ssize_t n =
-        pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
   }
   return 0;
 }
