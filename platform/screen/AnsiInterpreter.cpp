@@ -498,8 +498,36 @@ void ScreenModel::ReleaseHeld() {
   col_ = col;
   return p;
 }
+
+// n glyphs at p, fewer than 16, with 16 bytes readable from p: one write of
+// 16 cells that keeps those past the glyphs, when the 16 fit in the row;
+// PrintFrom's near the end of the row.
+[[gnu::always_inline]] inline const uint8_t* ScreenModel::PrintKnownRun(const uint8_t* p, int n,
+                                                                        const uint8_t* end) {
+  IntoWindow();
+  const int first = col_;
+  if (first > kCols - 15) return PrintFrom(p, end);
+  Cell* const cells = RowCells(row_) + (first - 1);
+  const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
+  const __m128i take0 = _mm_cmpgt_epi16(count, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i take1 = _mm_cmpgt_epi16(count, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+  auto* const to = reinterpret_cast<__m128i*>(cells);
+  const __m128i old0 = _mm_loadu_si128(to), old1 = _mm_loadu_si128(to + 1);
+  _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(take0, _mm_unpacklo_epi8(bytes, attr)),
+                                    _mm_andnot_si128(take0, old0)));
+  _mm_storeu_si128(to + 1, _mm_or_si128(_mm_and_si128(take1, _mm_unpackhi_epi8(bytes, attr)),
+                                        _mm_andnot_si128(take1, old1)));
+  DamageRun(ScreenIndex(row_, first), ScreenIndex(row_, first + n));
+  col_ = first + n;
+  return p + n;
+}
 #else
 inline const uint8_t* ScreenModel::PrintShortRun(const uint8_t* p, const uint8_t* end) {
+  return PrintFrom(p, end);
+}
+inline const uint8_t* ScreenModel::PrintKnownRun(const uint8_t* p, int, const uint8_t* end) {
   return PrintFrom(p, end);
 }
 #endif
@@ -540,10 +568,12 @@ namespace {
 
 // The 16 bytes after "ESC [": how many of them, from the first, are digits
 // and semicolons, and those bytes with zeros after them as a key (no
-// parameter byte is zero, so equal keys are equal parameter lists).
+// parameter byte is zero, so equal keys are equal parameter lists); and which
+// of the 16 are controls, for the glyphs that follow a colour change.
 struct ParamScan {
   int n;
   uint64_t lo, hi;
+  unsigned controls;  // bit i: byte i is below 20h (none marked without SSE2)
 };
 
 [[gnu::always_inline]] inline ParamScan ScanParams(const uint8_t* params) {
@@ -556,6 +586,8 @@ struct ParamScan {
   const unsigned other =
       ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDigit, isSemicolon))) & 0xFFFFu;
   scan.n = other == 0 ? 16 : __builtin_ctz(other);
+  scan.controls = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F))));
   const __m128i below =
       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(scan.n)),
                      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
@@ -622,7 +654,10 @@ struct ParamScan {
 }
 
 // An ESC in a padded write (see WriteStaged): as PlainCsi, and a plain
-// sequence that runs to the end of the write is held at once.
+// sequence that runs to the end of the write is held at once. Art is a colour
+// change, a few glyphs, the next colour change: when the glyphs after an SGR
+// end inside the 16 bytes already looked at, they are written from what that
+// look found, and the next step does not wait for a look of its own.
 [[gnu::always_inline]] inline const uint8_t* ScreenModel::PaddedCsi(const uint8_t* p,
                                                                     const uint8_t* end) {
   if (p[1] == '[') {  // a zero after the write when the ESC is its last byte
@@ -630,6 +665,8 @@ struct ParamScan {
     const uint8_t* stop = p + 2 + scan.n;
     if (*stop == 'm' && scan.n < 16) {  // the zeros are no 'm'
       SgrByKey(scan.lo, scan.hi, scan.n);
+      const unsigned after = scan.controls >> (scan.n + 1);  // bit 0: the byte after the 'm'
+      if ((after & 1) == 0 && after != 0) return PrintKnownRun(stop + 1, __builtin_ctz(after), end);
       return stop + 1;
     }
     if (stop == end) {  // the zeros after the write stopped the scan

@@ -119,6 +119,7 @@ class ScreenModel {
   void ReleaseHeld();
   const uint8_t* PrintFrom(const uint8_t* p, const uint8_t* end);
   const uint8_t* PrintShortRun(const uint8_t* p, const uint8_t* end);
+  const uint8_t* PrintKnownRun(const uint8_t* p, int n, const uint8_t* end);
   const uint8_t* PlainCsi(const uint8_t* p, const uint8_t* end);
   const uint8_t* PaddedCsi(const uint8_t* p, const uint8_t* end);
   const uint8_t* CsiInOne(const uint8_t* p, const uint8_t* end);
@@ -209,7 +210,10 @@ class ScreenModel {
   friend struct ParserTables;
 };
 
-[[gnu::always_inline]] inline void ScreenModel::IntoWindow() { row_ = Clamp(row_, top_, bottom_); }
+// Mostly the cursor is in the window already: a test, not a store per run.
+[[gnu::always_inline]] inline void ScreenModel::IntoWindow() {
+  if (row_ < top_ || row_ > bottom_) [[unlikely]] row_ = Clamp(row_, top_, bottom_);
+}
 
 [[gnu::always_inline]] inline void ScreenModel::Damage(int from, int to) {
   const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
