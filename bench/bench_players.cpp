@@ -126,10 +126,14 @@ BENCHMARK(BM_IndexedLookUp)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmar
 void BM_IndexMade(benchmark::State& state) {
   const std::string& path = TheFiles().Players(state.range(0));
   RecordFile players(path, kPlayerRecordLength, RecordFile::Lock::Exclusive);
+  const int64_t before = ReadCalls();
   for (auto _ : state) {
     PlayerIndex index(path, players, PlayerIndex::Use::Keep);
     index.Rebuild();
   }
+  // Every run reports the same counters (the CSV report insists on it).
+  state.counters["reads"] = benchmark::Counter(static_cast<double>(ReadCalls() - before),
+                                               benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_IndexMade)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
