@@ -225,20 +225,20 @@ class Door:
         with open("/proc/%d/schedstat" % self.pid) as f:
             return int(f.read().split()[0])
 
-    def sleeps(self):
-        """Times the door went to sleep (each one ends in a wake-up)."""
-        with open("/proc/%d/status" % self.pid) as f:
+    def proc_field(self, name, key):
+        """The number after key in /proc/PID/name (0 when it is not there)."""
+        with open("/proc/%d/%s" % (self.pid, name)) as f:
             for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
+                if line.startswith(key):
                     return int(line.split()[1])
         return 0
 
+    def sleeps(self):
+        """Times the door went to sleep (each one ends in a wake-up)."""
+        return self.proc_field("status", "voluntary_ctxt_switches:")
+
     def smaps(self):
-        with open("/proc/%d/smaps_rollup" % self.pid) as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-        return 0
+        return self.proc_field("smaps_rollup", "Pss:")
 
     def private_dirty(self):
         """Private dirty kB by mapping: library base names, [heap], [stack], anon."""

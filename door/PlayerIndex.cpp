@@ -290,9 +290,7 @@ void PlayerIndex::Open(bool keep) {
   // Not blocking, not following a link: a FIFO or a link put there is no
   // index and never holds the door up.
   constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  do {
-    fd_ = open(path_.c_str(), (keep ? O_RDWR : O_RDONLY) | kFlags);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = OpenRetrying(path_.c_str(), (keep ? O_RDWR : O_RDONLY) | kFlags);
   writable_ = keep && fd_ >= 0;
   if (fd_ < 0 && keep && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     fd_ = open(path_.c_str(), O_RDONLY | kFlags);
@@ -469,10 +467,8 @@ void PlayerIndex::RebuildFor(const FileState& state) {
   // Only a save under the exclusive lock makes this file: one left here is
   // from a door that stopped half way.
   unlink(temp.c_str());
-  int raw;
-  do {
-    raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (raw < 0 && errno == EINTR);
+  const int raw =
+      OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (raw < 0) return;  // a directory the door may not write in
   FdGuard out(raw);
 

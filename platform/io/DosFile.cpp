@@ -60,10 +60,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // order. Empty when none does. The entries are read a small block at a time
 // into the frame (opendir would take 32 KiB of the heap for each look).
 std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  int fd;
-  do {
-    fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string best;
   alignas(dirent64) char block[2048];
@@ -136,10 +133,7 @@ void RefuseIfNotRegular(const struct stat& st, const std::string& path) {
 
 int OpenResolved(std::string_view path, int flags, std::string& resolved) {
   resolved = ResolveDosPath(path);
-  int fd;
-  do {
-    fd = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(resolved.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) ThrowFileError(errno, resolved);
   return fd;
 }
@@ -268,10 +262,7 @@ std::string ReadWholeFile(std::string_view path) {
 }
 
 std::string ReadFoundFile(const FoundFile& file) {
-  int raw;
-  do {
-    raw = open(file.Path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = OpenRetrying(file.Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0) ThrowFileError(errno, file.Path);
   FdGuard fd(raw);
   return ReadToEnd(fd.Get(), file.Length, file.Path);
@@ -282,10 +273,7 @@ std::string ReadRegularFile(std::string_view path) {
   struct stat st;
   // Refused before it is opened, so that not even an open reaches a device.
   if (stat(resolved.c_str(), &st) == 0) RefuseIfNotRegular(st, resolved);
-  int raw;
-  do {
-    raw = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = OpenRetrying(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) ThrowFileError(errno, resolved);
   FdGuard fd(raw);
   if (fstat(fd.Get(), &st) != 0) ThrowFileError(errno, resolved);
@@ -335,10 +323,8 @@ std::string EffectiveUserName() {
 
 void WriteNewFile(std::string_view path, std::string_view content) {
   const std::string name(path);
-  int raw;
-  do {
-    raw = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (raw < 0 && errno == EINTR);
+  const int raw =
+      OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (raw < 0 && errno == EEXIST) throw RunTimeError(58, 0, name + ": File exists");
   if (raw < 0) ThrowFileError(errno, name);
   int err = WriteAll(raw, content);
@@ -441,10 +427,7 @@ void RewriteInPlace(const std::string& target, std::string_view content) {
 // /dev/full says disk full, /dev/null takes it all. Opened without blocking,
 // so a FIFO nobody reads is an error, not a wait.
 void WriteWhereItIs(const std::string& target, std::string_view content) {
-  int raw;
-  do {
-    raw = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) ThrowFileError(errno, target);
   FdGuard fd(raw);
   if (int err = WriteAll(fd.Get(), content)) ThrowFileError(err, target);

@@ -1,14 +1,27 @@
-// A file descriptor closed on every way out, and writing all of a piece at
-// an offset: what the file code here and the door's own files share.
+// Opening a file without a signal cutting it short, a file descriptor
+// closed on every way out, and writing all of a piece at an offset: what
+// the file code here, the lines and the door's own files share.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
 namespace glintra {
+
+// open(2), tried again when a signal interrupts it; -1 with errno set on
+// failure.
+inline int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 class FdGuard {
  public:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FdGuard.h"
 #include "FdLine.h"
 #include "RunTimeError.h"
 #include "TerminalState.h"
@@ -116,10 +117,7 @@ std::unique_ptr<Line> OpenSerialLine(int port, int /*irq: the kernel owns interr
   if (port <= 0) return MakeInactiveLine();
   signal(SIGPIPE, SIG_IGN);
   std::string device = DeviceForPort(port);
-  int fd;
-  do {
-    fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ThrowFileError(errno, device);
   return std::make_unique<SerialLine>(fd, std::move(device), true);
 }

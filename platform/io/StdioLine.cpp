@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "FdGuard.h"
 #include "FdLine.h"
 #include "TerminalState.h"
 
@@ -40,6 +41,11 @@ termios RawSettings(termios t) {
   return t;
 }
 
+// Whether two stats are of one file (one terminal, one pipe).
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
 // /dev/tty, /dev/console and /dev/ptmx: opening one again would not give
 // the same terminal (ptmx makes a new pseudo-terminal).
 constexpr unsigned kTtyAuxMajor = 5;
@@ -61,14 +67,10 @@ int OpenOwnFile(int fd, int mode) {
     return -1;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  int own;
-  do {
-    own = open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (own < 0 && errno == EINTR);
+  const int own = OpenRetrying(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (own < 0) return -1;
   struct stat again {};
-  if (fstat(own, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino ||
-      again.st_rdev != st.st_rdev) {
+  if (fstat(own, &again) != 0 || !SameNode(again, st)) {
     close(own);
     return -1;
   }
@@ -84,9 +86,9 @@ struct StdioFiles {
 };
 
 bool SameFile(int a, int b) {
-  struct stat x {}, y {};
-  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino &&
-         x.st_rdev == y.st_rdev;
+  struct stat x {
+  }, y{};
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && SameNode(x, y);
 }
 
 StdioFiles OpenStdioFiles() {
